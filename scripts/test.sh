@@ -14,3 +14,12 @@ export JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu
 start=$(date +%s)
 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
 echo "tests: $(( $(date +%s) - start )) s"
+
+# Further suites that need their own build trees (sanitizers, the Windows cross build), in order.
+for suite in scripts/ci-*.sh; do
+    [ -e "$suite" ] || continue
+    echo "=== $suite"
+    start=$(date +%s)
+    bash "$suite"
+    echo "$suite: $(( $(date +%s) - start )) s"
+done
