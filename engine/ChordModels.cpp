@@ -35,14 +35,28 @@ constexpr int32_t kFirstTemplateMidi = 36;
 
 constexpr int32_t T = ChordEngine::kTemplateCount;
 
+constexpr int32_t kMaxBins = 256; // the pitch range gives at most 228 log bins
+
 // Gram matrix of the template columns. Each element is a double sum over the bins in ascending
 // order; products of two floats are exact in double, so the sum of column j against column i is
 // the same number as that of i against j: only j >= i is summed, then mirrored. For a fixed i the
 // sums of all j run side by side (one accumulator per j, bins in order), which vectorises across j.
-// Templates are non-negative, so a bin where column i is zero only adds +0 to every sum: skipped.
+// Templates are non-negative, so every term skipped below is an exact +0 that would not change a
+// sum: bins where column i is zero, and columns past the last non-zero one of a bin (a note's
+// template starts just below its fundamental, so a low bin only reaches the low notes' columns).
 TONLOTSE_AVX2_CLONES
 void computeGram (const float* templates, int32_t binCount, float* gram) noexcept
 {
+    int32_t rowEnd[kMaxBins]; // one past the last non-zero column of each bin
+    for (int32_t k = 0; k < std::min (binCount, kMaxBins); ++k)
+    {
+        const float* row = templates + static_cast<size_t> (k) * T;
+        int32_t end = T;
+        while (end > 0 && row[end - 1] == 0.0f)
+            --end;
+        rowEnd[k] = end;
+    }
+
     alignas (32) double acc[T];
 
     for (int32_t i = 0; i < T; ++i)
@@ -56,7 +70,8 @@ void computeGram (const float* templates, int32_t binCount, float* gram) noexcep
             if (ti == 0.0)
                 continue;
 
-            for (int32_t j = i; j < T; ++j)
+            const int32_t end = k < kMaxBins ? rowEnd[k] : T;
+            for (int32_t j = i; j < end; ++j)
                 acc[j] += static_cast<double> (row[j]) * ti;
         }
 
@@ -143,6 +158,7 @@ void ChordEngine::buildNoteTemplates() noexcept
     {
         const double f0 = 440.0 * std::pow (2.0, (n + kFirstTemplateMidi - 69) / 12.0);
         double amplitude[3] = { 1.0, 1.0, 1.0 };
+        int32_t lowBin = bins, highBin = -1;
 
         // A partial's Gaussian bump is the same for the three timbre variants, only its amplitude
         // differs: evaluate it once and add it to each variant's column.
@@ -155,6 +171,9 @@ void ChordEngine::buildNoteTemplates() noexcept
             const double u = (12.0 * std::log2 (f / 440.0) + 69.0 - lowestMidi) * 3.0 + 1.0;
             const auto first = static_cast<int32_t> (std::floor (u - 2.0));
             const auto last = static_cast<int32_t> (std::ceil (u + 2.0));
+
+            lowBin = std::min (lowBin, std::max (first, 0));
+            highBin = std::max (highBin, std::min (last, bins - 1));
 
             for (int32_t j = std::max (first, 0); j <= last && j < bins; ++j)
             {
@@ -169,19 +188,24 @@ void ChordEngine::buildNoteTemplates() noexcept
                 amplitude[v] *= decay[v];
         }
 
-        for (int32_t v = 0; v < 3; ++v)
+        // Normalise the three columns over the bins the partials reached (the rest is zero).
+        double sums[3] = { 0.0, 0.0, 0.0 };
+        for (int32_t j = lowBin; j <= highBin; ++j)
         {
-            const int32_t t = 3 * n + v;
-            double sum = 0.0;
-            for (int32_t j = 0; j < bins; ++j)
-            {
-                const double e = tpl[static_cast<size_t> (j) * T + t];
-                sum += e * e;
-            }
+            const float* cell = tpl + static_cast<size_t> (j) * T + 3 * n;
+            for (int32_t v = 0; v < 3; ++v)
+                sums[v] += static_cast<double> (cell[v]) * static_cast<double> (cell[v]);
+        }
 
-            const float scale = sum > 0.0 ? static_cast<float> (1.0 / std::sqrt (sum)) : 0.0f;
-            for (int32_t j = 0; j < bins; ++j)
-                tpl[static_cast<size_t> (j) * T + t] *= scale;
+        float scales[3];
+        for (int32_t v = 0; v < 3; ++v)
+            scales[v] = sums[v] > 0.0 ? static_cast<float> (1.0 / std::sqrt (sums[v])) : 0.0f;
+
+        for (int32_t j = lowBin; j <= highBin; ++j)
+        {
+            float* cell = tpl + static_cast<size_t> (j) * T + 3 * n;
+            for (int32_t v = 0; v < 3; ++v)
+                cell[v] *= scales[v];
         }
     }
 
