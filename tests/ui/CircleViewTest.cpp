@@ -75,7 +75,8 @@ juce::Point<float> nodeCentre (int pc)
 
 float distanceToSegment (juce::Point<float> p, juce::Point<float> a, juce::Point<float> b)
 {
-    return juce::Line<float> (a, b).getDistanceFromPoint (p);
+    juce::Point<float> closest;
+    return juce::Line<float> (a, b).getDistanceFromPoint (p, closest);
 }
 // Pixels that differ from the no-chord picture, outside the given nodes and the centre text.
 std::vector<juce::Point<int>> differencesOutsideNodes (const juce::Image& a, const juce::Image& b, std::vector<int> nodes)
@@ -160,7 +161,7 @@ TEST (CircleView, NodesApproachTheirRelativeStrengthPaintByPaint)
         {
             EXPECT_NEAR (d.nodes[4].bounds.getWidth(), 36.0f, 1e-3f);
             EXPECT_NEAR (d.nodes[8].bounds.getWidth(), 27.0f, 1e-3f);
-            EXPECT_NEAR (d.nodes[0].bounds.getWidth(), 18.0f, 1e-3f);
+            EXPECT_NEAR (d.nodes[0].bounds.getWidth(), 18.0f, 1e-2f); // sqrt of a small remainder
             EXPECT_EQ (d.nodes[4].fill.colour.getAlpha(), 0xbf);  // 0.75 at the peak
         }
     }

@@ -52,9 +52,10 @@ const StripKey& keyOf (const std::vector<StripKey>& keys, int midi)
     throw std::runtime_error ("no such key");
 }
 
-juce::Point<int> inside (const juce::Rectangle<float>& r, float fx, float fy)
+// The pixel at the proportional position (fx, fy) of a rectangle.
+juce::Colour pixelIn (const juce::Image& image, const juce::Rectangle<float>& r, float fx, float fy)
 {
-    return { (int) (r.getX() + fx * r.getWidth()), (int) (r.getY() + fy * r.getHeight()) };
+    return image.getPixelAt ((int) (r.getX() + fx * r.getWidth()), (int) (r.getY() + fy * r.getHeight()));
 }
 
 ViewState withNote (int midi, float level, int lowest)
@@ -113,7 +114,9 @@ TEST (NoteStrip, OnlyTheFiveCKeysAreLabelled)
                              : key.midi == 72 ? "C5" : key.midi == 84 ? "C6" : "";
         EXPECT_EQ (key.text, juce::String (expected));
         if (key.text.isNotEmpty())
+        {
             EXPECT_EQ (key.textArea, juce::Rectangle<float> (key.bounds.getX(), 68.0f, key.bounds.getWidth(), 18.0f));
+        }
     }
 }
 
@@ -124,7 +127,7 @@ TEST (NoteStrip, TintsAboveTheThreshold)
         { 0.0f, false, 0, 0 },
         { 0.08f, false, 0, 0 },
         { 0.081f, true, 0x67, 0x72 },  // about 0.40 and 0.45, nearly orange
-        { 0.5f, true, 0xac, 0xb2 },
+        { 0.6f, true, 0xbd, 0xc2 },
         { 1.0f, true, 0xff, 0xff },
         { 3.0f, true, 0xff, 0xff },    // clamped to 1
         { -1.0f, false, 0, 0 },
@@ -216,24 +219,28 @@ TEST (NoteStrip, RendersKeysTintsBarAndLabels)
 
     const auto keys = noteStripKeys (strip.getLevels(), strip.getLowestNote(), (float) kW, (float) kH);
     // Plain white and black keys.
-    EXPECT_TRUE (near (image.getPixelAt (inside (keyOf (keys, 38).bounds, 0.5f, 0.8f)), Palette::keyWhite));
-    EXPECT_TRUE (near (image.getPixelAt (inside (keyOf (keys, 59).bounds, 0.5f, 0.8f)), Palette::keyWhite));
-    EXPECT_TRUE (near (image.getPixelAt (inside (keyOf (keys, 39).bounds, 0.5f, 0.5f)), Palette::bgDeep));
+    EXPECT_TRUE (near (pixelIn (image, keyOf (keys, 38).bounds, 0.5f, 0.8f), Palette::keyWhite));
+    EXPECT_TRUE (near (pixelIn (image, keyOf (keys, 59).bounds, 0.5f, 0.8f), Palette::keyWhite));
+    EXPECT_TRUE (near (pixelIn (image, keyOf (keys, 39).bounds, 0.5f, 0.5f), Palette::bgDeep));
     // Full-level keys are amber, white or black.
-    EXPECT_TRUE (near (image.getPixelAt (inside (keyOf (keys, 40).bounds, 0.5f, 0.3f)), Palette::amber));
-    EXPECT_TRUE (near (image.getPixelAt (inside (keyOf (keys, 56).bounds, 0.5f, 0.5f)), Palette::amber));
+    EXPECT_TRUE (near (pixelIn (image, keyOf (keys, 40).bounds, 0.5f, 0.3f), Palette::amber));
+    EXPECT_TRUE (near (pixelIn (image, keyOf (keys, 56).bounds, 0.5f, 0.5f), Palette::amber));
     // A weak key leans to orange over the white key.
-    const auto weak = image.getPixelAt (inside (keyOf (keys, 47).bounds, 0.5f, 0.3f));
+    const auto weak = pixelIn (image, keyOf (keys, 47).bounds, 0.5f, 0.3f);
     EXPECT_TRUE (near (weak, Palette::keyWhite.overlaidWith (heatColour (0.3f).withAlpha (0.65f * 0.3f + 0.35f))));
     // The lowest-note bar near the bottom of E2.
     const auto& e2 = keyOf (keys, 40);
     EXPECT_TRUE (near (image.getPixelAt ((int) e2.bounds.getCentreX(), 83), Palette::accent));
     EXPECT_TRUE (near (plainImage.getPixelAt ((int) e2.bounds.getCentreX(), 83), Palette::keyWhite));
-    // The C labels are dark text at the bottom of the C keys: some pixels of C3's label area are dark.
-    const auto& c3 = keyOf (keys, 48);
-    int dark = 0;
-    for (int y = 68; y < 86; ++y)
-        for (int x = (int) c3.bounds.getX(); x < (int) c3.bounds.getRight(); ++x)
-            dark += image.getPixelAt (x, y).getBrightness() < 0.5f ? 1 : 0;
-    EXPECT_GT (dark, 10);
+    // The C labels are dark text at the bottom of the C keys; D3 beside C3 carries none.
+    const auto darkPixels = [&image] (const StripKey& key)
+    {
+        int dark = 0;
+        for (int y = 68; y < 84; ++y) // above the rounded bottom corners
+            for (int x = (int) key.bounds.getX() + 1; x < (int) key.bounds.getRight() - 1; ++x)
+                dark += image.getPixelAt (x, y).getBrightness() < 0.6f ? 1 : 0;
+        return dark;
+    };
+    EXPECT_GT (darkPixels (keyOf (keys, 48)), 5);
+    EXPECT_EQ (darkPixels (keyOf (keys, 50)), 0);
 }

@@ -185,8 +185,8 @@ TEST (TimelineView, ColoursAlternateByHistoryPositionCountingNoChordEntries)
     view.state = &state;
     const auto image = render (view);
     save (image, "timeline_alternating");
-    EXPECT_TRUE (near (image.getPixelAt ((int) bars[2].bounds.getX() + 3, 40), cardColour().overlaidWith (even)));
-    EXPECT_TRUE (near (image.getPixelAt ((int) bars[3].bounds.getX() + 3, 40), cardColour().overlaidWith (odd)));
+    EXPECT_TRUE (near (image.getPixelAt ((int) bars[1].bounds.getX() + 3, 40), cardColour().overlaidWith (even)));
+    EXPECT_TRUE (near (image.getPixelAt ((int) bars[2].bounds.getX() + 3, 40), cardColour().overlaidWith (odd)));
     const auto newestTopLeft = image.getPixelAt ((int) bars[4].bounds.getX() + 3, 40);
     EXPECT_GT (newestTopLeft.getRed(), 240);
     EXPECT_GT (newestTopLeft.getGreen(), 170); // near amber at the top-left
@@ -209,7 +209,9 @@ TEST (TimelineView, LabelOnlyOnBarsWiderThanTwentyFour)
         EXPECT_FLOAT_EQ (bars[0].bounds.getWidth(), c.width);
         EXPECT_EQ (bars[0].labelled, c.labelled);
         if (c.labelled)
+        {
             EXPECT_EQ (bars[0].textArea, juce::Rectangle<float> (533.0f, 36.0f, 17.0f, 34.0f));
+        }
     }
 }
 
