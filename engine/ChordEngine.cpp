@@ -19,6 +19,15 @@ constexpr int32_t kFftOrderSmall = 11;
 constexpr int32_t kFrameLarge = 1 << kFftOrderLarge;
 constexpr int32_t kFrameSmall = 1 << kFftOrderSmall;
 constexpr int32_t kRingMask = ChordEngine::kRingSize - 1;
+constexpr double kFallbackSampleRate = 48000.0; // for a rate nothing sensible can be built for
+constexpr double kHighestSampleRate = 1.0e6;
+
+// A host rate that is not a positive finite number up to 1 MHz cannot be analysed; the engine
+// then prepares for its default rate rather than building filters and kernels from garbage.
+double usableSampleRate (double rate) noexcept
+{
+    return std::isfinite (rate) && rate > 0.0 && rate <= kHighestSampleRate ? rate : kFallbackSampleRate;
+}
 
 int32_t decimationFor (double rate) noexcept
 {
@@ -90,8 +99,8 @@ ChordEngine::~ChordEngine() = default;
 
 void ChordEngine::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate;
-    decimation = decimationFor (newSampleRate);
+    sampleRate = usableSampleRate (newSampleRate);
+    decimation = decimationFor (sampleRate);
 
     designAntiAliasFilter (firCoefficients, decimation);
 
@@ -108,6 +117,8 @@ void ChordEngine::prepare (double newSampleRate)
     lowestMidi = kLowestMidi;
     highestMidi = std::min (kHighestMidiCap,
                             static_cast<int32_t> (std::floor (12.0 * std::log2 (kPitchRangeTop * analysisRate / 440.0) + 69.0)));
+    // Rates far below any audio rate would leave no bins at all: keep one semitone.
+    highestMidi = std::max (highestMidi, kLowestMidi);
     semitoneCount = highestMidi - (kLowestMidi - 1);
     binCount = 3 * semitoneCount;
 
@@ -189,6 +200,9 @@ bool ChordEngine::pushSample (float x) noexcept
     // The history is written twice, so the newest T inputs always sit contiguously
     // at firHistory[firWritePos .. firWritePos + T - 1], oldest first.
     const size_t taps = firCoefficients.size();
+    if (taps == 0)
+        return false; // not prepared: nothing to feed into
+
     float* history = firHistory.data();
     history[firWritePos] = x;
     history[firWritePos + taps] = x;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -360,7 +361,16 @@ TEST (EngineSetup, SecondPrepareAtAnotherRateLeavesNothingOfTheFirst)
 
 TEST (EngineSetup, SettingsBeforePrepareOnlyMoveTheInstrumentMarker)
 {
-    ChordEngine e;
+    size_t allocations = 0;
+    std::optional<ChordEngine> constructed;
+    {
+        ScopedAllocationCount count;
+        constructed.emplace();
+        allocations = count.allocations();
+    }
+    EXPECT_EQ (allocations, 0u);
+    ChordEngine& e = *constructed;
+    EXPECT_FALSE (e.pushSample (0.5f)); // an engine that was never prepared ignores input
     EXPECT_EQ (e.cachedInstrument, -1);
     EXPECT_EQ (e.cachedFastMode, -1);
     EXPECT_EQ (e.binCount, 0);
@@ -494,5 +504,30 @@ TEST (EngineSetup, FeedAndSettingsChangesAllocateNothing)
         EXPECT_EQ (allocations, 0u);
         EXPECT_GT (hops, 100);
         EXPECT_EQ (e->cachedInstrument, 2);
+    }
+}
+
+// Rates no host should send still leave an engine that can be fed: unusable ones prepare for
+// the default rate, very low ones keep one semitone of bins.
+TEST (EngineSetup, UnusableRatesStillPrepareAWorkingEngine)
+{
+    struct Case
+    {
+        double rate, expectedRate;
+        int binCount;
+    };
+    const Case cases[] = { { 0.0, 48000, 228 }, { -44100.0, 48000, 228 }, { std::nan (""), 48000, 228 },
+                           { HUGE_VAL, 48000, 228 }, { 1e300, 48000, 228 }, { 100.0, 100, 3 }, { 1.0, 1, 3 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        auto e = preparedEngine (c.rate);
+        EXPECT_EQ (e->sampleRate, c.expectedRate);
+        EXPECT_EQ (e->binCount, c.binCount);
+        EXPECT_EQ (e->templates.size(), static_cast<size_t> (c.binCount) * 159);
+        int hops = 0;
+        for (int i = 0; i < 600; ++i)
+            hops += e->pushSample (std::sin (0.1f * static_cast<float> (i))) ? 1 : 0;
+        EXPECT_EQ (hops, 600 / (256 * e->decimation));
     }
 }

@@ -101,6 +101,11 @@ TEST (Content, BadgeParsesFromTheCompiledInSvgAndNotFromJunk)
     const auto badge = parseBadge (juce::String::fromUTF8 (BinaryData::moravelbadge_svg, BinaryData::moravelbadge_svgSize));
     ASSERT_NE (badge, nullptr);
     EXPECT_EQ (badgeViewBox (*badge), juce::Rectangle<float> (0.0f, 0.0f, 120.0f, 120.0f));
+    looktest::save (looktest::render (360, 360, [&] (juce::Graphics& g) {
+                        g.fillAll (Palette::bgMid);
+                        badge->draw (g, 1.0f, juce::AffineTransform::scale (3.0f));
+                    }),
+                    "content-badge-x3");
 
     EXPECT_EQ (parseBadge ("<svg viewBox=\"0 0 120 120\"><circle"), nullptr); // cut short
     EXPECT_EQ (parseBadge ("not svg at all"), nullptr);
