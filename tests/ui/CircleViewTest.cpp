@@ -252,6 +252,19 @@ TEST (CircleView, HeldChordFades)
     }
     EXPECT_EQ (held.centreText, "Am");
     EXPECT_TRUE (held.nodes[9].ringed);
+
+    const auto state = heldState (chordOf (9, 1), -1);
+    CircleView view;
+    view.state = &state;
+    const auto image = render (view);
+    save (image, "circle_held_a_minor");
+    const auto centroid = (nodeCentre (9) + nodeCentre (0) + nodeCentre (4)) / 3.0f;
+    EXPECT_TRUE (near (image.getPixelAt ((int) centroid.x, (int) centroid.y),
+                       cardColour().overlaidWith (Palette::orange.withAlpha ((juce::uint8) 0x12))));
+    // The ring over A's 18-pixel node (A lies right of the centre, at three o'clock).
+    const auto a = nodeCentre (9);
+    EXPECT_TRUE (near (image.getPixelAt ((int) std::floor (a.x + 12.0f), (int) a.y),
+                       cardColour().overlaidWith (Palette::white.withAlpha ((juce::uint8) 0x66)), 12));
 }
 
 TEST (CircleView, CentreNameFollowsNotationAndSlash)
