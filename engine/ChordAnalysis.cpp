@@ -38,9 +38,19 @@ constexpr float kBassThreshold = 0.35f;
 constexpr int32_t T = ChordEngine::kTemplateCount; // 159
 
 // Eight floats side by side. Only + and * on whole vectors: every lane is its own sum in its own
-// order, so the result equals the scalar loop bit for bit (the avx2 clone has no FMA).
+// order, so the result equals the scalar loop bit for bit (neither path below enables FMA).
 // Unaligned and allowed to alias the float arrays it is loaded from.
 typedef float Float8 __attribute__ ((vector_size (32), aligned (4), may_alias));
+
+// The two heavy loops are compiled twice on x86: for the baseline and for AVX2, picked at run time.
+// (Function multiversioning through ifunc is not available on Windows, so the choice is explicit.)
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #define TONLOTSE_AVX2_PATH 1
+ #define TONLOTSE_KERNEL __attribute__ ((always_inline)) inline
+#else
+ #define TONLOTSE_AVX2_PATH 0
+ #define TONLOTSE_KERNEL inline
+#endif
 
 // Row blocks of eight for the 159 rows: 0, 8, ..., 144, and 151 (which overlaps 151 with the
 // block before and keeps every load inside the matrix). Split into two passes so that each
@@ -51,11 +61,9 @@ constexpr int32_t kBlockStarts[20] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 72,
 // The multiplicative updates of the decomposition. gram is symmetric, so g[r] = sum over c of
 // gram[r][c] h[c] is accumulated as row c of gram times h[c] over c in ascending order, for
 // ten blocks of eight rows at once.
-__attribute__ ((target_clones ("avx2", "default")))
-void runMultiplicativeUpdates (const float* gram, const float* b, float* h, float floor) noexcept
+TONLOTSE_KERNEL void runMultiplicativeUpdates (const float* gram, const float* b, float* h, float floor) noexcept
 {
     alignas (32) float g[160];
-    const float denominatorFloor = floor + 1e-12f;
 
     for (int32_t iteration = 0; iteration < kIterations; ++iteration)
     {
@@ -65,7 +73,10 @@ void runMultiplicativeUpdates (const float* gram, const float* b, float* h, floa
             Float8 acc[10] = {};
             for (int32_t c = 0; c < T; ++c)
             {
+                // A template whose activation has reached 0 adds exactly +0 to every sum.
                 const float hc = h[c];
+                if (hc == 0.0f)
+                    continue;
                 const Float8 hv = { hc, hc, hc, hc, hc, hc, hc, hc };
                 const float* row = gram + c * T;
                 for (int32_t k = 0; k < 10; ++k)
@@ -76,14 +87,13 @@ void runMultiplicativeUpdates (const float* gram, const float* b, float* h, floa
         }
 
         for (int32_t k = 0; k < T; ++k)
-            h[k] = h[k] * b[k] / (g[k] + denominatorFloor);
+            h[k] = h[k] * b[k] / (g[k] + floor + 1e-12f);
     }
 }
 
 // Projection of the spectrum onto the templates: b[k] = sum over bins i with whitened[i] > 0 of
 // whitened[i] * templates[i][k], bins ascending for every k.
-__attribute__ ((target_clones ("avx2", "default")))
-void projectOntoTemplates (const float* whitened, int32_t binCount, const float* templates, float* b) noexcept
+TONLOTSE_KERNEL void projectOntoTemplates (const float* whitened, int32_t binCount, const float* templates, float* b) noexcept
 {
     for (int32_t k = 0; k < T; ++k)
         b[k] = 0.0f;
@@ -97,6 +107,33 @@ void projectOntoTemplates (const float* whitened, int32_t binCount, const float*
             b[k] += w * row[k];
     }
 }
+
+void baselineUpdates (const float* gram, const float* b, float* h, float floor) noexcept
+{
+    runMultiplicativeUpdates (gram, b, h, floor);
+}
+
+void baselineProjection (const float* whitened, int32_t binCount, const float* templates, float* b) noexcept
+{
+    projectOntoTemplates (whitened, binCount, templates, b);
+}
+
+#if TONLOTSE_AVX2_PATH
+__attribute__ ((target ("avx2"))) void avx2Updates (const float* gram, const float* b, float* h, float floor) noexcept
+{
+    runMultiplicativeUpdates (gram, b, h, floor);
+}
+
+__attribute__ ((target ("avx2"))) void avx2Projection (const float* whitened, int32_t binCount, const float* templates, float* b) noexcept
+{
+    projectOntoTemplates (whitened, binCount, templates, b);
+}
+
+bool cpuHasAvx2() noexcept
+{
+    return __builtin_cpu_supports ("avx2");
+}
+#endif
 } // namespace
 
 void ChordEngine::analyseFrame() noexcept
@@ -352,7 +389,13 @@ void ChordEngine::decomposeNotes() noexcept
 {
     alignas (32) float b[T];
     alignas (32) float h[T];
-    projectOntoTemplates (whitened.data(), binCount, templates.data(), b);
+#if TONLOTSE_AVX2_PATH
+    const bool avx2 = cpuHasAvx2();
+    if (avx2)
+        avx2Projection (whitened.data(), binCount, templates.data(), b);
+    else
+#endif
+        baselineProjection (whitened.data(), binCount, templates.data(), b);
 
     float mb = 0.0f;
     for (float v : b)
@@ -368,7 +411,12 @@ void ChordEngine::decomposeNotes() noexcept
     for (int32_t k = 0; k < T; ++k)
         h[k] = std::max (floor, kWarmStartDamping * templateActivations[k]);
 
-    runMultiplicativeUpdates (gram.data(), b, h, floor);
+#if TONLOTSE_AVX2_PATH
+    if (avx2)
+        avx2Updates (gram.data(), b, h, floor);
+    else
+#endif
+        baselineUpdates (gram.data(), b, h, floor);
 
     std::copy (h, h + T, templateActivations);
     for (int32_t n = 0; n < kNoteCount; ++n)
