@@ -194,31 +194,44 @@ TEST (AnalysisGuitar, TuningFollowsTheGuitarOrTheReference)
     }
 }
 
-// An attack after silence is an onset; it holds the switch floor for 10 hops (5 in fast mode).
+// An attack after silence is an onset; it holds the switch floor for 10 hops, or 5 once the engine
+// has switched to fast mode between two hops.
 TEST (AnalysisGuitar, OnsetAfterSilenceAndItsHold)
 {
     for (bool fast : { false, true })
     {
-        SCOPED_TRACE (fast ? "fast mode" : "precise mode");
+        SCOPED_TRACE (fast ? "switched to fast mode" : "precise mode");
         GuitarSynth guitar;
         guitar.strum ("320003", 0.5, 1.5);
         const auto audio = guitar.render();
 
         ChordEngine engine;
         EngineSettings settings;
-        settings.fastMode = fast;
         prepareEngine (engine, 48000.0, settings);
 
         std::vector<int32_t> holdAfterHop;
         std::vector<bool> onsets;
-        std::vector<double> times;
-        for (float x : audio)
-            if (engine.pushSample (x))
+        std::vector<double> frameTimes;
+        for (size_t i = 0; i < audio.size(); ++i)
+        {
+            if (fast && i == 12000) // 0.25 s: a few hops in precise mode have run
+            {
+                settings.fastMode = true;
+                engine.applySettings (settings);
+            }
+            if (engine.pushSample (audio[i]))
             {
                 holdAfterHop.push_back (engine.onsetHold);
                 onsets.push_back (engine.snapshot.onset);
-                times.push_back ((double) engine.decimatedCount / engine.analysisRate);
+                frameTimes.push_back (engine.snapshot.frameTime);
             }
+        }
+
+        if (fast) // the frame centre moves forward by half the difference of the frame sizes
+        {
+            const size_t switched = 12000 / 1024;
+            EXPECT_NEAR (frameTimes[switched] - frameTimes[switched - 1], (256.0 + 1024.0) / 12000.0, 1e-12);
+        }
 
         size_t first = onsets.size();
         int count = 0;
@@ -231,8 +244,9 @@ TEST (AnalysisGuitar, OnsetAfterSilenceAndItsHold)
         ASSERT_LT (first, onsets.size());
         EXPECT_EQ (count, 1);
         // Within the first two hops that hear the strum (the newest samples get little window).
-        EXPECT_GE (times[first], 0.5);
-        EXPECT_LT (times[first], 0.5 + 2.0 * 256.0 / 12000.0 + 0.001);
+        const double hopEnd = (double) (first + 1) * 1024.0 / 48000.0;
+        EXPECT_GE (hopEnd, 0.5);
+        EXPECT_LT (hopEnd, 0.5 + 2.0 * 1024.0 / 48000.0 + 0.001);
 
         const int32_t hold = fast ? 5 : 10;
         for (int32_t k = 0; k < hold; ++k)
@@ -271,6 +285,8 @@ TEST (AnalysisGuitar, BassEvidenceBuildsAndDecays)
     closed.gateDb = 0.0f;
     engine.applySettings (closed);
     hops = feed (engine, { audio.begin() + (long) (2 * second), audio.begin() + (long) (3 * second) });
+    // A closed gate also forgets the decomposition's warm start.
+    EXPECT_EQ (maxOf (engine.templateActivations, ChordEngine::kTemplateCount), 0.0f);
     for (size_t i = 0; i < 7; ++i)
     {
         EXPECT_FALSE (hops[i].aboveGate);
