@@ -1,0 +1,114 @@
+#include "TonlotseProcessor.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+// The plug-in state: the parameter tree as the framework's binary XML. Layout of a blob:
+//   bytes 0..3   magic 0x21324356, little-endian ("VC2!")
+//   bytes 4..7   L = blob size - 9, little-endian
+//   bytes 8..    L bytes of one-line UTF-8 XML, then one 0 byte
+// A blob that is too short, has another magic, a length of zero or below, text that does not
+// parse, or another root tag (letter case aside) is ignored without a word.
+
+namespace
+{
+constexpr juce::uint32 kStateMagic = 0x21324356;
+constexpr int kHeaderSize = 8;
+
+juce::uint32 readLittleEndian32 (const juce::uint8* bytes) noexcept
+{
+    return static_cast<juce::uint32> (bytes[0]) | (static_cast<juce::uint32> (bytes[1]) << 8)
+           | (static_cast<juce::uint32> (bytes[2]) << 16) | (static_cast<juce::uint32> (bytes[3]) << 24);
+}
+
+void writeLittleEndian32 (juce::uint8* bytes, juce::uint32 value) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<juce::uint8> (value >> (8 * i));
+}
+
+// Decodes n bytes as UTF-8 without ever looking beyond them: the framework's decoder reads the
+// continuation bytes of a multi-byte sequence without a bound, so it works on a copy that ends in
+// zeros (a zero is never a continuation byte). Text after an embedded zero byte is dropped.
+juce::String decodeUtf8 (const juce::uint8* bytes, size_t n)
+{
+    std::vector<char> copy (n + 4, '\0');
+    std::memcpy (copy.data(), bytes, n);
+    return juce::String (juce::CharPointer_UTF8 (copy.data()));
+}
+
+// A value tree has no text content: text between elements would only be dropped with a complaint.
+void dropTextElements (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+    for (auto* child : element.getChildIterator())
+        dropTextElements (*child);
+}
+
+// A "value" that reads as not-a-number would reach the parameter unclamped: such a value counts as
+// absent, and the parameter it names keeps its current value.
+void dropNonNumericValues (juce::XmlElement& root, juce::AudioProcessorValueTreeState& tree)
+{
+    static const juce::Identifier idAttribute ("id"), valueAttribute ("value");
+
+    for (auto* child : root.getChildIterator())
+    {
+        if (! child->hasAttribute (valueAttribute.toString()))
+            continue;
+        if (! std::isnan (child->getDoubleAttribute (valueAttribute.toString())))
+            continue;
+
+        if (auto* raw = tree.getRawParameterValue (child->getStringAttribute (idAttribute.toString())))
+            child->setAttribute (valueAttribute, static_cast<double> (raw->load()));
+        else
+            child->removeAttribute (valueAttribute);
+    }
+}
+} // namespace
+
+void TonlotseProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+    const auto xml = state.createXml();
+    if (xml == nullptr)
+        return;
+
+    {
+        juce::MemoryOutputStream out (destData, false);
+        out.writeInt (static_cast<int> (kStateMagic));
+        out.writeInt (0); // length, filled in below once the size is known
+        xml->writeTo (out, juce::XmlElement::TextFormat().singleLine());
+        out.writeByte (0);
+    }
+
+    writeLittleEndian32 (static_cast<juce::uint8*> (destData.getData()) + 4,
+                         static_cast<juce::uint32> (destData.getSize() - 9));
+}
+
+void TonlotseProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= kHeaderSize)
+        return;
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    if (readLittleEndian32 (bytes) != kStateMagic)
+        return;
+
+    const auto storedLength = static_cast<juce::int32> (readLittleEndian32 (bytes + 4));
+    if (storedLength <= 0)
+        return;
+
+    // A length beyond the data is cut to the data; a shorter one cuts the text.
+    const auto n = static_cast<size_t> (std::min (storedLength, sizeInBytes - kHeaderSize));
+    auto xml = juce::parseXML (decodeUtf8 (bytes + kHeaderSize, n));
+    if (xml == nullptr)
+        return;
+
+    if (! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        return;
+
+    dropTextElements (*xml);
+    dropNonNumericValues (*xml, parameters);
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
