@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-// AVX2 clones where the loader can pick one at run time (ELF ifunc); plain code elsewhere.
-#if defined(__GNUC__) && defined(__ELF__) && defined(__x86_64__)
+// AVX2 clones where the loader can pick one at run time (ELF ifunc); plain code elsewhere. Not in
+// sanitizer builds: the loader runs the resolver before the sanitizer runtime is ready, and the
+// instrumented resolver crashes.
+#if defined(__GNUC__) && defined(__ELF__) && defined(__x86_64__) && ! defined(__SANITIZE_THREAD__) \
+    && ! defined(__SANITIZE_ADDRESS__)
  #define TONLOTSE_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #else
  #define TONLOTSE_AVX2_CLONES

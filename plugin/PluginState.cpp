@@ -1,8 +1,7 @@
 #include "TonlotseProcessor.h"
 
 #include <cmath>
-#include <cstring>
-#include <vector>
+#include <string>
 
 // The plug-in state: the parameter tree as the framework's binary XML. Layout of a blob:
 //   bytes 0..3   magic 0x21324356, little-endian ("VC2!")
@@ -28,14 +27,59 @@ void writeLittleEndian32 (juce::uint8* bytes, juce::uint32 value) noexcept
         bytes[i] = static_cast<juce::uint8> (value >> (8 * i));
 }
 
-// Decodes n bytes as UTF-8 without ever looking beyond them: the framework's decoder reads the
-// continuation bytes of a multi-byte sequence without a bound, so it works on a copy that ends in
-// zeros (a zero is never a continuation byte). Text after an embedded zero byte is dropped.
+// Length of the valid UTF-8 sequence at bytes[0 .. n), or 0 when it is not one (overlong forms,
+// surrogates and code points beyond U+10FFFF included).
+size_t validSequenceLength (const juce::uint8* bytes, size_t n) noexcept
+{
+    const auto lead = bytes[0];
+    if (lead < 0x80)
+        return 1;
+
+    size_t length = 0;
+    juce::uint32 codePoint = 0, minimum = 0;
+    if ((lead & 0xe0) == 0xc0)      { length = 2; codePoint = lead & 0x1fu; minimum = 0x80; }
+    else if ((lead & 0xf0) == 0xe0) { length = 3; codePoint = lead & 0x0fu; minimum = 0x800; }
+    else if ((lead & 0xf8) == 0xf0) { length = 4; codePoint = lead & 0x07u; minimum = 0x10000; }
+    else
+        return 0;
+
+    if (length > n)
+        return 0;
+    for (size_t i = 1; i < length; ++i)
+    {
+        if ((bytes[i] & 0xc0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (bytes[i] & 0x3fu);
+    }
+
+    const bool surrogate = codePoint >= 0xd800 && codePoint <= 0xdfff;
+    return (codePoint < minimum || codePoint > 0x10ffff || surrogate) ? 0 : length;
+}
+
+// The text of a blob: n bytes decoded as UTF-8, up to a zero byte if there is one. The framework's
+// string class trusts its UTF-8 (it sizes a copy by decoding and then copies bytes), so damaged
+// sequences become U+FFFD here, before any framework string sees them, and nothing past the n
+// bytes is ever read.
 juce::String decodeUtf8 (const juce::uint8* bytes, size_t n)
 {
-    std::vector<char> copy (n + 4, '\0');
-    std::memcpy (copy.data(), bytes, n);
-    return juce::String (juce::CharPointer_UTF8 (copy.data()));
+    static constexpr char kReplacement[] = "\xef\xbf\xbd";
+
+    std::string text;
+    text.reserve (n);
+    for (size_t i = 0; i < n && bytes[i] != 0;)
+    {
+        if (const auto length = validSequenceLength (bytes + i, n - i))
+        {
+            text.append (reinterpret_cast<const char*> (bytes + i), length);
+            i += length;
+        }
+        else
+        {
+            text.append (kReplacement);
+            ++i;
+        }
+    }
+    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
 }
 
 // A value tree has no text content: text between elements would only be dropped with a complaint.

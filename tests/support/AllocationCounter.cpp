@@ -32,6 +32,11 @@ ScopedAllocationCount::~ScopedAllocationCount() { counting = wasCounting; }
 
 size_t ScopedAllocationCount::allocations() const noexcept { return count - startCount; }
 
+// AddressSanitizer and ThreadSanitizer must own the allocation functions (ASan to check them,
+// TSan crashes at start-up when they are replaced): their builds replace nothing and count nothing,
+// and the real-time tests skip their allocation checks there.
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+
 // C allocation functions: glibc lets the executable replace them.
 extern "C" {
 void* malloc (size_t size)
@@ -98,3 +103,5 @@ void operator delete (void* p, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete (void* p, size_t, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete[] (void* p, size_t, std::align_val_t) noexcept { __libc_free (p); }
+
+#endif

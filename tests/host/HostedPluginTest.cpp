@@ -1,0 +1,293 @@
+// The built Tonlotse.vst3 bundle, loaded the way a host loads it: through the framework's VST 3
+// hosting, from the file on disk, with its own copy of everything inside the module.
+
+#include "GuitarSynth.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace
+{
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlockSize = 512;
+
+juce::PluginDescription loadDescription()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, TONLOTSE_VST3_BUNDLE);
+    if (types.size() != 1)
+        ADD_FAILURE() << "expected one plug-in class in " << TONLOTSE_VST3_BUNDLE << ", found " << types.size();
+    return types.isEmpty() ? juce::PluginDescription {} : *types[0];
+}
+
+const juce::PluginDescription& description()
+{
+    static const auto d = loadDescription();
+    return d;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> createInstance()
+{
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (description(), kSampleRate, kBlockSize, error);
+    EXPECT_NE (instance, nullptr) << error;
+    return instance;
+}
+
+// One block of silence: the host hands queued parameter changes to the plug-in's processor
+// with the next block it processes.
+void processOneBlock (juce::AudioPluginInstance& instance)
+{
+    instance.enableAllBuses();
+    instance.prepareToPlay (kSampleRate, kBlockSize);
+    juce::AudioBuffer<float> buffer (2, kBlockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    instance.processBlock (buffer, midi);
+    instance.releaseResources();
+}
+
+//==================================================================================================
+struct ExpectedParameter
+{
+    const char* name;
+    const char* defaultText;
+    std::vector<const char*> choiceTexts;               // choice parameters: the text of every index
+    std::vector<std::pair<float, const char*>> floatTexts; // float parameters: (normalised value, text)
+};
+
+const std::vector<ExpectedParameter>& expectedParameters()
+{
+    static const std::vector<ExpectedParameter> table {
+        { "Instrument", "Akustikgitarre",
+          { "Akustikgitarre", "E-Gitarre clean", "E-Gitarre verzerrt", "Anderes Instrument" }, {} },
+        { "Akkordvorrat", "Standard (+ 7, maj7, sus, dim, 6)",
+          { "Einfach (Dur, Moll, 5)", "Standard (+ 7, maj7, sus, dim, 6)", "Erweitert (+ 9, m7b5, dim7 …)" }, {} },
+        { "Reaktion", "Präzise", { "Präzise", "Schnell" }, {} },
+        { "Notation", "Deutsch (H, B)", { "Deutsch (H, B)", "International (B, Bb)" }, {} },
+        { "Umkehrungen", "Mit Basston (C/E)", { "Ohne Basston", "Mit Basston (C/E)" }, {} },
+        { "MIDI-Ausgabe", "Aus", { "Aus", "Akkord", "Nur Basston" }, {} },
+        { "Stimmung", "Automatisch", { "Automatisch", "Kammerton fest" }, {} },
+        { "Glättung", "50 %", {}, { { 0.0f, "0 %" }, { 1.0f, "100 %" } } },
+        { "Schwelle", "-55 dB", {}, { { 0.0f, "-80 dB" }, { 1.0f, "-20 dB" } } },
+        { "Kammerton", "440.0 Hz", {}, { { 0.0f, "415.0 Hz" }, { 1.0f, "466.0 Hz" } } },
+        { "Kapodaster", "ohne", {}, { { 1.0f / 11.0f, "1. Bund" }, { 1.0f, "11. Bund" } } },
+    };
+    return table;
+}
+
+constexpr int kMidiOutIndex = 5;
+constexpr int kNumOwnParameters = 11;
+} // namespace
+
+//==================================================================================================
+TEST (HostedPlugin, BundleDescribesOnePluginWithItsIdentity)
+{
+    const auto& d = description();
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_EQ (d.name, "Tonlotse");
+    EXPECT_EQ (d.manufacturerName, "Moravel Zari");
+    EXPECT_EQ (d.version, "1.0.1");
+    EXPECT_EQ (d.category, "Fx|Analyzer"); // exactly these sub-categories, nothing added
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+}
+
+TEST (HostedPlugin, ShowsElevenParametersThenBypass)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getName(), "Tonlotse");
+
+    const auto& params = instance->getParameters();
+    ASSERT_EQ (params.size(), kNumOwnParameters + 1);
+
+    const auto& table = expectedParameters();
+    for (int i = 0; i < kNumOwnParameters; ++i)
+    {
+        const auto& expected = table[(size_t) i];
+        auto* p = params[i];
+        SCOPED_TRACE (expected.name);
+        EXPECT_EQ (p->getName (100), utf8 (expected.name));
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 100), utf8 (expected.defaultText));
+        EXPECT_EQ (p->getCurrentValueAsText(), utf8 (expected.defaultText));
+        EXPECT_TRUE (p->isAutomatable());
+
+        const auto numChoices = (int) expected.choiceTexts.size();
+        for (int c = 0; c < numChoices; ++c)
+            EXPECT_EQ (p->getText ((float) c / (float) (numChoices - 1), 100), utf8 (expected.choiceTexts[(size_t) c]));
+        for (const auto& [normalised, text] : expected.floatTexts)
+            EXPECT_EQ (p->getText (normalised, 100), utf8 (text));
+    }
+
+    EXPECT_EQ (params[kNumOwnParameters]->getName (100), "Bypass");
+}
+
+TEST (HostedPlugin, AcceptsStereoAndMonoPairsOnly)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out) {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+    using Set = juce::AudioChannelSet;
+
+    const struct
+    {
+        const char* what;
+        juce::AudioProcessor::BusesLayout layout;
+        bool accepted;
+    } cases[] = {
+        { "stereo to stereo", layout (Set::stereo(), Set::stereo()), true },
+        { "mono to mono", layout (Set::mono(), Set::mono()), true },
+        { "stereo to mono", layout (Set::stereo(), Set::mono()), false },
+        { "mono to stereo", layout (Set::mono(), Set::stereo()), false },
+        { "5.1 to 5.1", layout (Set::create5point1(), Set::create5point1()), false },
+        { "quadraphonic to quadraphonic", layout (Set::quadraphonic(), Set::quadraphonic()), false },
+    };
+
+    // Asked while the plug-in is not active, the host passes the question on to the plug-in.
+    for (const auto& c : cases)
+        EXPECT_EQ (instance->checkBusesLayoutSupported (c.layout), c.accepted) << c.what;
+}
+
+TEST (HostedPlugin, HasAMidiOutputAndNoMidiInput)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_TRUE (instance->producesMidi());
+    EXPECT_FALSE (instance->isMidiEffect());
+}
+
+TEST (HostedPlugin, StrummedCMajorSendsItsNotesAndPassesTheAudioThrough)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    auto* midiOut = instance->getParameters()[kMidiOutIndex];
+    midiOut->setValueNotifyingHost (0.5f); // index 1 of 0..2: "Akkord"
+    EXPECT_EQ (midiOut->getCurrentValueAsText(), "Akkord");
+
+    GuitarSynth guitar ({ kSampleRate });
+    guitar.strum ("x32010", 0.25, 2.5);
+    const auto audio = guitar.render (3.0);
+
+    instance->enableAllBuses();
+    instance->prepareToPlay (kSampleRate, kBlockSize);
+
+    std::set<int> sounding, soundingAfterOneSecond;
+    std::set<int> noteOnChannels, noteOnVelocities;
+    bool passedThrough = true;
+    juce::AudioBuffer<float> buffer (2, kBlockSize);
+    juce::MidiBuffer midi;
+
+    for (size_t start = 0; start + kBlockSize <= audio.size(); start += kBlockSize)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, audio.data() + start, kBlockSize);
+        midi.clear();
+
+        instance->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            passedThrough = passedThrough
+                            && std::equal (audio.begin() + (long) start, audio.begin() + (long) start + kBlockSize,
+                                           buffer.getReadPointer (ch));
+
+        for (const auto metadata : midi)
+        {
+            const auto message = metadata.getMessage();
+            if (getenv ("TONLOTSE_TRACE_MIDI") != nullptr)
+                std::printf ("%.3f s: %s\n", (double) (start + (size_t) metadata.samplePosition) / kSampleRate,
+                             message.getDescription().toRawUTF8());
+            if (message.isNoteOn())
+            {
+                sounding.insert (message.getNoteNumber());
+                noteOnChannels.insert (message.getChannel());
+                noteOnVelocities.insert (message.getVelocity());
+            }
+            else if (message.isNoteOff())
+            {
+                sounding.erase (message.getNoteNumber());
+            }
+        }
+        if (start + kBlockSize <= (size_t) kSampleRate && start + 2 * kBlockSize > (size_t) kSampleRate)
+            soundingAfterOneSecond = sounding;
+    }
+    instance->releaseResources();
+
+    EXPECT_TRUE (passedThrough);
+    // The chord the plug-in settles on within a second of the strum, and holds: the bass C2 and
+    // C4 E4 G4. (Its very first hop, in the middle of the strum, may briefly send another chord.)
+    const std::set<int> cMajor { 36, 60, 64, 67 };
+    EXPECT_EQ (soundingAfterOneSecond, cMajor);
+    EXPECT_EQ (sounding, cMajor);
+    EXPECT_EQ (noteOnChannels, (std::set<int> { 1 }));
+    EXPECT_EQ (noteOnVelocities, (std::set<int> { 96 }));
+}
+
+TEST (HostedPlugin, StateSavedFromOneInstanceRestoresAnother)
+{
+    auto source = createInstance();
+    auto target = createInstance();
+    ASSERT_NE (source, nullptr);
+    ASSERT_NE (target, nullptr);
+
+    // Normalised values on each parameter's grid, none of them a default.
+    const float changed[kNumOwnParameters] = { 2.0f / 3.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f,
+                                               0.3f, 40.0f / 60.0f, 27.0f / 51.0f, 5.0f / 11.0f };
+    const auto& sourceParams = source->getParameters();
+    for (int i = 0; i < kNumOwnParameters; ++i)
+        sourceParams[i]->setValueNotifyingHost (changed[i]);
+    processOneBlock (*source);
+
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    target->setStateInformation (state.getData(), (int) state.getSize());
+
+    const auto& targetParams = target->getParameters();
+    for (int i = 0; i < kNumOwnParameters; ++i)
+    {
+        SCOPED_TRACE (expectedParameters()[(size_t) i].name);
+        EXPECT_NEAR (targetParams[i]->getValue(), changed[i], 1e-4f);
+        EXPECT_EQ (targetParams[i]->getCurrentValueAsText(), sourceParams[i]->getCurrentValueAsText());
+    }
+    EXPECT_EQ (targetParams[7]->getCurrentValueAsText(), "30 %");
+    EXPECT_EQ (targetParams[9]->getCurrentValueAsText(), "442.0 Hz");
+    EXPECT_EQ (targetParams[10]->getCurrentValueAsText(), "5. Bund");
+}
+
+TEST (HostedPlugin, EditorIsCreatedAndDestroyed)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_TRUE (instance->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_GT (editor->getWidth(), 0);
+    EXPECT_GT (editor->getHeight(), 0);
+
+    instance->editorBeingDeleted (editor.get());
+    editor.reset();
+    EXPECT_EQ (instance->getActiveEditor(), nullptr);
+}
