@@ -226,10 +226,18 @@ void checkState (Checks& checks, juce::AudioPluginInstance& plugin, juce::VST3Pl
 
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
+    // The processor's blob leads the chunk (the VST 3 client appends its own private data):
+    // "VC2!", the XML length L, L bytes of one-line XML, a NUL.
     const auto chunk = componentChunk (state);
-    const bool framed = chunk.getSize() > 9 && std::memcmp (chunk.getData(), "VC2!", 4) == 0;
-    checks.expect (framed && chunk.toString().contains ("<TONLOTSE") && chunk.toString().contains ("id=\"capo\""),
-                   "saved state holds the binary XML of TONLOTSE", juce::String ((int) chunk.getSize()) + " bytes");
+    const auto* bytes = static_cast<const char*> (chunk.getData());
+    const auto length = chunk.getSize() > 8 ? (size_t) juce::ByteOrder::littleEndianInt (bytes + 4) : 0;
+    const bool framed = chunk.getSize() > 8 && std::memcmp (bytes, "VC2!", 4) == 0
+                        && length > 0 && 8 + length < chunk.getSize() && bytes[8 + length] == 0;
+    const auto xml = framed ? juce::String::fromUTF8 (bytes + 8, (int) length) : juce::String();
+    checks.expect (xml.startsWith ("<?xml") && xml.contains ("<TONLOTSE") && xml.contains ("id=\"capo\" value=\"3")
+                       && ! xml.containsChar ('\n'),
+                   "saved state leads with the one-line binary XML of TONLOTSE",
+                   juce::String ((int) chunk.getSize()) + " bytes: " + xml.substring (0, 100));
 
     juce::String error;
     auto restored = createInstance (format, description, error);
