@@ -7,6 +7,7 @@ packages=(
     juce-modules-source
     libgtest-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
+    x11-utils x11-apps netpbm
 )
 packages+=("$@")
 
