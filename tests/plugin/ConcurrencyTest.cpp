@@ -56,7 +56,9 @@ TEST (Concurrency, AudioAndEditorThreads)
         {
             EXPECT_LE (history[i].start, history[i].end);
             if (i > 0)
+            {
                 EXPECT_LE (history[i - 1].end, history[i].start);
+            }
         }
 
         const auto text = p.getProgressionText();

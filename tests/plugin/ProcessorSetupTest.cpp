@@ -153,3 +153,26 @@ TEST (ProcessorSetup, BlocksThatAreNotAnalysed)
     p.processBlock (fits, midi);
     EXPECT_EQ (fedSamples(), 128);
 }
+
+// After a prepare the history is empty until the first hop; that hop starts one entry (no chord)
+// whose start and end are its frame time, negative since the frame's centre lies before the first
+// sample.
+TEST (ProcessorSetup, FirstEntryAfterPrepareStartsAtANegativeTime)
+{
+    TonlotseProcessor p;
+    p.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+
+    p.processBlock (buffer, midi); // 512 inputs: no hop yet (one per 1024 at 44.1 kHz)
+    EXPECT_TRUE (p.getHistory().empty());
+
+    p.processBlock (buffer, midi);
+    const auto h = p.getHistory();
+    ASSERT_EQ (h.size(), 1u);
+    EXPECT_EQ (h[0].chord, kNoChord);
+    EXPECT_EQ (h[0].start, h[0].end);
+    EXPECT_LT (h[0].start, 0.0);
+    EXPECT_EQ (p.getDisplaySnapshot().resultTime, h[0].start);
+}

@@ -25,6 +25,7 @@ struct Run
 {
     std::vector<NoteEvent> events; // positions counted from the start of the signal
     bool audioUnchanged = true;
+    float loudestLevelDb = -120.0f; // of the published analyses
 };
 
 // Plays the signal through processBlock in blocks of blockSize; left and right carry left and right
@@ -65,6 +66,7 @@ Run play (int blockSize, float left, float right, bool monoLayout = false)
         }
         for (const auto& e : noteEvents (midi, start))
             run.events.push_back (e);
+        run.loudestLevelDb = std::max (run.loudestLevelDb, p.getDisplaySnapshot().analysis.levelDb);
     }
     return run;
 }
@@ -181,4 +183,7 @@ TEST (StrummedChord, MonoMixAndMonoLayoutAgree)
     EXPECT_TRUE (mono.audioUnchanged);
     EXPECT_EQ (leftOnly.events, reference.events);
     EXPECT_EQ (mono.events, reference.events);
+    EXPECT_GT (reference.loudestLevelDb, -40.0f);
+    EXPECT_FLOAT_EQ (leftOnly.loudestLevelDb, reference.loudestLevelDb);
+    EXPECT_FLOAT_EQ (mono.loudestLevelDb, reference.loudestLevelDb);
 }
