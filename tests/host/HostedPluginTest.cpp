@@ -7,6 +7,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <dlfcn.h>
 
@@ -110,6 +112,29 @@ TEST (HostedPlugin, BundleDescribesOnePluginWithItsIdentity)
     EXPECT_EQ (d.numOutputChannels, 2);
 }
 
+// The audio module's event buses: one MIDI output of 16 channels, no MIDI input.
+void expectEventBuses (Steinberg::IPluginFactory2& factory, const Steinberg::TUID cid)
+{
+    using namespace Steinberg;
+    Vst::IComponent* component = nullptr;
+    ASSERT_EQ (factory.createInstance (cid, Vst::IComponent_iid, reinterpret_cast<void**> (&component)), kResultOk);
+    ASSERT_NE (component, nullptr);
+    ASSERT_EQ (component->initialize (nullptr), kResultOk);
+
+    EXPECT_EQ (component->getBusCount (Vst::kEvent, Vst::kInput), 0);
+    ASSERT_EQ (component->getBusCount (Vst::kEvent, Vst::kOutput), 1);
+    Vst::BusInfo bus {};
+    ASSERT_EQ (component->getBusInfo (Vst::kEvent, Vst::kOutput, 0, bus), kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (bus.name))),
+               "MIDI Output");
+    EXPECT_EQ (bus.channelCount, 16);
+    EXPECT_EQ (bus.busType, Vst::kMain);
+    EXPECT_NE (bus.flags & Vst::BusInfo::kDefaultActive, 0u);
+
+    component->terminate();
+    component->release();
+}
+
 // The module's factory, read directly through the exported entry points as a host does.
 TEST (HostedPlugin, FactoryNamesTheMakerAndItsTwoClasses)
 {
@@ -146,6 +171,8 @@ TEST (HostedPlugin, FactoryNamesTheMakerAndItsTwoClasses)
         Steinberg::PClassInfo2 classInfo;
         ASSERT_EQ (factory2->getClassInfo2 (i, &classInfo), Steinberg::kResultOk);
         categories.insert (classInfo.category);
+        if (std::string (classInfo.category) == kVstAudioEffectClass)
+            expectEventBuses (*factory2, classInfo.cid);
         EXPECT_STREQ (classInfo.name, "Tonlotse");
         EXPECT_STREQ (classInfo.subCategories, "Fx|Analyzer");
         EXPECT_STREQ (classInfo.version, "1.0.1");
