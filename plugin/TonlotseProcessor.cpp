@@ -1,5 +1,7 @@
 #include "TonlotseProcessor.h"
 
+#include "TonlotseEditor.h"
+
 #include "ChordTable.h"
 #include "Parameters.h"
 
@@ -47,7 +49,7 @@ void TonlotseProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* TonlotseProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TonlotseEditor (*this);
 }
 
 //==================================================================================================

@@ -64,6 +64,7 @@ public:
 
 private:
     friend struct TonlotseProcessorTestAccess;
+    friend class TonlotseEditor; // the tick reads the slash and capo values directly
 
     void publishHop (const AnalysisSnapshot& analysis, juce::MidiBuffer& midi, int32_t samplePos) noexcept;
     void sendChordMidi (juce::MidiBuffer& midi, int32_t samplePos, int32_t chord, int32_t bass) noexcept;

@@ -11,6 +11,18 @@ bash scripts/build.sh build
 echo "build: $(( $(date +%s) - start )) s"
 
 export JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu
+
+# One virtual display for the whole run (clipboard, windows of the standalone program).
+if [ -z "${DISPLAY:-}" ]; then
+    for n in $(seq 90 120); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+    done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+    export DISPLAY=":$n"
+    sleep 1
+fi
 start=$(date +%s)
 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
 echo "tests: $(( $(date +%s) - start )) s"

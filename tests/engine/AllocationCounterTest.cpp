@@ -29,5 +29,6 @@ TEST (AllocationCounter, CountsOnlyInsideTheScope)
     ScopedAllocationCount scope;
     int onStack[16] = {};
     onStack[3] = *outside;
+    escape = onStack;
     EXPECT_EQ (scope.allocations(), 0u);
 }
