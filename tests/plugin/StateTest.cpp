@@ -61,7 +61,9 @@ TEST (PluginState, SavedBlobLayout)
         for (size_t i = 0; i < kNumParameters; ++i)
         {
             if (std::string (kGrid[i].id) == id)
+            {
                 EXPECT_FLOAT_EQ ((float) child->getDoubleAttribute ("value"), kDefaults[i]) << id;
+            }
         }
     }
     for (const auto& g : kGrid)
