@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <typeinfo>
 #include <vector>
 
 int main()
@@ -54,6 +55,36 @@ int main()
             editor->paintEntireComponent (g, true);
         }
         ms.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+    }
+    // Where the time goes: each child view painted alone, and the window background alone.
+    for (auto* child : editor->getChildComponent (0)->getChildren())
+    {
+        if (child->getWidth() < 200)
+            continue;
+        juce::Image part (juce::Image::ARGB, child->getWidth(), child->getHeight(), true, juce::SoftwareImageType());
+        std::vector<double> t;
+        for (int i = 0; i < 30; ++i)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            juce::Graphics g (part);
+            child->paintEntireComponent (g, true);
+            t.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort (t.begin(), t.end());
+        std::printf ("  %-14s %4dx%-4d paint median %.2f ms\n", typeid (*child).name(), child->getWidth(), child->getHeight(), t[t.size() / 2]);
+    }
+    {
+        std::vector<double> t;
+        auto* content = editor->getChildComponent (0);
+        for (int i = 0; i < 30; ++i)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            juce::Graphics g (image);
+            content->paint (g);
+            t.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort (t.begin(), t.end());
+        std::printf ("  window background alone: median %.2f ms\n", t[t.size() / 2]);
     }
     std::sort (ms.begin(), ms.end());
     std::printf ("editor tick + full repaint at %dx%d (software renderer): median %.2f ms, 90th percentile %.2f ms, max %.2f ms\n",

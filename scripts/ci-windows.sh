@@ -37,7 +37,7 @@ wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
 export WINEPREFIX="$dir/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 wine_status=0
-xvfb-run -a -s "-screen 0 1280x900x24" bash windows/wine-checks.sh "$wine" "$wineserver" "$out" \
+xvfb-run -a -s "-screen 0 1600x1100x24" bash windows/wine-checks.sh "$wine" "$wineserver" "$out" \
     "$dir/windows/tonlotse_wine_host.exe" "$dir/windows/tonlotse_version_check.exe" "$module" "$program" \
     | tee "$out/wine-suite.out" || wine_status=$?
 

@@ -105,6 +105,37 @@ EditorContent::~EditorContent() = default;
 
 void EditorContent::paint (juce::Graphics& g)
 {
+    // Everything but the status line is static and the radial gradient is costly in the software
+    // renderer, while the views above repaint 30 times a second: draw it once per size and scale.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const BackgroundKey key { getWidth(), getHeight(), analysisArea, fineTuningArea, scale, badge.get() };
+    if (! background.isValid() || ! (key == backgroundKey))
+    {
+        const int pw = juce::jmax (1, juce::roundToInt ((float) getWidth() * scale));
+        const int ph = juce::jmax (1, juce::roundToInt ((float) getHeight() * scale));
+        background = juce::Image (juce::Image::RGB, pw, ph, true, juce::SoftwareImageType()); // opaque: a plain copy
+        juce::Graphics bg (background);
+        bg.addTransform (juce::AffineTransform::scale ((float) pw / (float) juce::jmax (1, getWidth()),
+                                                       (float) ph / (float) juce::jmax (1, getHeight())));
+        paintBackground (bg);
+        backgroundKey = key;
+    }
+    if (background.getWidth() == getWidth() && background.getHeight() == getHeight())
+        g.drawImageAt (background, 0, 0);
+    else
+        g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(),
+                                                                          (float) getHeight() / (float) background.getHeight()));
+
+    if (statusText.isNotEmpty())
+    {
+        g.setColour (Palette::textDim);
+        g.setFont (uiFont (11.5f, juce::Font::italic));
+        g.drawText (statusText, statusTextBounds (analysisArea), juce::Justification::centredRight, true);
+    }
+}
+
+void EditorContent::paintBackground (juce::Graphics& g) const
+{
     const float W = (float) getWidth(), H = (float) getHeight();
     const float x0 = kHeaderX;
 
@@ -147,11 +178,4 @@ void EditorContent::paint (juce::Graphics& g)
     g.setFont (panelTitleFont());
     g.drawText ("ANALYSE & ANZEIGE", panelTitleBounds (analysisArea), juce::Justification::centredLeft, true);
     g.drawText ("FEINEINSTELLUNG", panelTitleBounds (fineTuningArea), juce::Justification::centredLeft, true);
-
-    if (statusText.isNotEmpty())
-    {
-        g.setColour (Palette::textDim);
-        g.setFont (uiFont (11.5f, juce::Font::italic));
-        g.drawText (statusText, statusTextBounds (analysisArea), juce::Justification::centredRight, true);
-    }
 }

@@ -52,5 +52,23 @@ public:
     static inline const juce::Rectangle<float> kBadgeBox { 18.0f, 12.0f, 88.0f, 88.0f };
 
 private:
+    // Background, header and panels: everything of paint but the status line.
+    void paintBackground (juce::Graphics& g) const;
+
+    struct BackgroundKey
+    {
+        int width = 0, height = 0;
+        juce::Rectangle<int> analysis, fineTuning;
+        float scale = 0.0f;
+        const juce::Drawable* badge = nullptr;
+        bool operator== (const BackgroundKey& o) const noexcept
+        {
+            return width == o.width && height == o.height && analysis == o.analysis && fineTuning == o.fineTuning
+                && scale == o.scale && badge == o.badge;
+        }
+    };
+    juce::Image background; // paintBackground's result at the last size and pixel scale
+    BackgroundKey backgroundKey;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorContent)
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Wine part of scripts/ci-windows.sh, run inside xvfb-run with WINEPREFIX set: the version
-# resources as Windows reads them, the VST 3 host test, and the program's smoke test with a
-# screenshot. Prints one line per check ("ok"/"FAIL"); exits non-zero when one fails.
+# resources as Windows reads them, the VST 3 host test (with a screenshot of the module's editor,
+# wine-host-editor.png) and the program's smoke test (with a screenshot, wine-standalone.png).
+# Prints one line per check ("ok"/"FAIL"); exits non-zero when one fails.
 #   wine-checks.sh <wine> <wineserver> <output dir> <host exe> <version check exe> <module DLL> <program exe>
 set -u
 wine="$1" wineserver="$2" out="$3" host="$4" versioncheck="$5" module="$6" program="$7"
@@ -19,7 +20,7 @@ start=$(date +%s)
 timeout -k 10 120 "$wine" "$versioncheck" "Moravel Zari" Tonlotse 1.0.1 "$(winpath "$program")" "$(winpath "$module")" \
     2>"$out/wine-version-check.log" || status=1
 
-timeout -k 10 600 "$wine" "$host" "$(winpath "$module")" 2>"$out/wine-host.log" || { status=1; tail -40 "$out/wine-host.log"; }
+timeout -k 10 600 "$wine" "$host" "$(winpath "$module")" "$(winpath "$out")" 2>"$out/wine-host.log" || { status=1; tail -40 "$out/wine-host.log"; }
 echo "wine host test: $(( $(date +%s) - start )) s"
 
 # Smoke test: the program starts, shows its window, and ends with exit code 0 when asked to close.

@@ -74,7 +74,8 @@ home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 
 
-HOME="$home" xvfb-run -a -s "-screen 0 1400x1000x24" bash "${BASH_SOURCE[0]}" --inner "$app" "$out"
+# -a looks for a free display from a random start, so that parallel tests rarely race for one.
+HOME="$home" xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1400x1000x24" bash "${BASH_SOURCE[0]}" --inner "$app" "$out"
 
 settings="$home/.config/Tonlotse.settings"
 if [ ! -s "$settings" ]; then

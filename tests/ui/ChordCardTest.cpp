@@ -75,6 +75,8 @@ TEST (ChordCard, NameSubtitleAndColoursPerDisplayedChord)
           "Warte auf Gitarre \xe2\x80\xa6", Palette::textLight },
         { "nothing yet, above the gate", state().gate (true, -20.0f), "\xe2\x80\x93", "", 1.0f,
           "Kein Akkord erkennbar", Palette::textLight },
+        { "index below the table (damaged snapshot) shows no chord", state().stable (-5).gate (true, -20.0f),
+          "\xe2\x80\x93", "", 1.0f, "Kein Akkord erkennbar", Palette::textLight },
         { "held chord fades", state().held (kAm).gate (true, -20.0f), "Am", "", 0.35f,
           "a-Moll \xe2\x80\x93 verklungen", Palette::textDim },
         { "held slash chord keeps its bass", state().held (kC, 4), "C", "/E", 0.35f,

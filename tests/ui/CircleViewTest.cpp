@@ -107,26 +107,29 @@ TEST (CircleView, GeometryAtDesignSize)
 
 TEST (CircleView, SilenceDrawsEighteenPixelAccentNodes)
 {
-    const ViewState state;
-    const float silent[12] {};
-    const auto d = circleDrawing (state, silent, (float) kW, (float) kH);
-
-    EXPECT_EQ (d.mask, 0);
-    EXPECT_TRUE (d.centreText.isEmpty());
-    for (const auto& node : d.nodes)
+    // Nothing displayed, and a damaged snapshot whose chord index lies below the table.
+    for (const auto& state : { ViewState {}, stableState (-5, -1) })
     {
-        SCOPED_TRACE (node.pitchClass);
-        EXPECT_FLOAT_EQ (node.bounds.getWidth(), 18.0f);
-        EXPECT_FALSE (node.chordTone);
-        EXPECT_FALSE (node.ringed);
-        ASSERT_TRUE (node.fill.isColour());
-        EXPECT_EQ (node.fill.colour.getARGB(), Palette::accent.withAlpha ((juce::uint8) 0x26).getARGB()); // 0.15
-        EXPECT_EQ (node.textColour.getARGB(), 0xd9ffffffu);
-        EXPECT_TRUE (node.bounds.getCentre().getDistanceFrom (nodeCentre (node.pitchClass)) < 1e-4f);
+        const float silent[12] {};
+        const auto d = circleDrawing (state, silent, (float) kW, (float) kH);
+
+        EXPECT_EQ (d.mask, 0);
+        EXPECT_TRUE (d.centreText.isEmpty());
+        for (const auto& node : d.nodes)
+        {
+            SCOPED_TRACE (node.pitchClass);
+            EXPECT_FLOAT_EQ (node.bounds.getWidth(), 18.0f);
+            EXPECT_FALSE (node.chordTone);
+            EXPECT_FALSE (node.ringed);
+            ASSERT_TRUE (node.fill.isColour());
+            EXPECT_EQ (node.fill.colour.getARGB(), Palette::accent.withAlpha ((juce::uint8) 0x26).getARGB()); // 0.15
+            EXPECT_EQ (node.textColour.getARGB(), 0xd9ffffffu);
+            EXPECT_TRUE (node.bounds.getCentre().getDistanceFrom (nodeCentre (node.pitchClass)) < 1e-4f);
+        }
+        EXPECT_EQ (d.nodes[0].text, "C");
+        EXPECT_EQ (d.nodes[6].text, "Fis");
+        EXPECT_EQ (d.nodes[11].text, "H");
     }
-    EXPECT_EQ (d.nodes[0].text, "C");
-    EXPECT_EQ (d.nodes[6].text, "Fis");
-    EXPECT_EQ (d.nodes[11].text, "H");
 }
 
 TEST (CircleView, NodesApproachTheirRelativeStrengthPaintByPaint)

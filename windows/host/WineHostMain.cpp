@@ -1,14 +1,21 @@
 // Loads the Windows Tonlotse.vst3 through JUCE's VST 3 hosting (run under Wine) and checks what a
 // host sees: the module's classes, the twelve parameters, the buses, the chord MIDI of a strummed
-// C major and the plug-in state.
+// C major, the plug-in state and the editor.
 //
 //   tonlotse_wine_host.exe <path of the DLL inside the bundle: Tonlotse.vst3\Contents\x86_64-win\Tonlotse.vst3>
+//                          [output dir for wine-host-editor.png, a screenshot of the module's editor]
 //
 // Prints one line per check and closes with "N passed, N failed"; exits non-zero on a failure.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <pluginterfaces/vst/ivstcomponent.h>
+
+#ifndef NOMINMAX
+ #define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 
 #include "GuitarSynth.h"
 
@@ -259,13 +266,104 @@ void checkState (Checks& checks, juce::AudioPluginInstance& plugin, juce::VST3Pl
     checks.expect (restored->getParameters()[kCapo]->getCurrentValueAsText() == "3. Bund",
                    "restored capo reads 3. Bund", restored->getParameters()[kCapo]->getCurrentValueAsText());
 }
+// Pumps the thread's window messages (and with them the framework's) for a while.
+void pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        MSG message;
+        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage (&message);
+            DispatchMessageW (&message);
+        }
+        Sleep (10);
+    }
+}
+
+// What the screen shows inside a top-level window (the module draws into its own child window,
+// which the framework's component snapshots would miss).
+juce::Image grabWindow (HWND window)
+{
+    RECT r {};
+    GetWindowRect (window, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0)
+        return {};
+
+    HDC screen = GetDC (nullptr);
+    HDC memory = CreateCompatibleDC (screen);
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof (info.bmiHeader);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h; // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection (screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    auto* previous = SelectObject (memory, bitmap);
+    BitBlt (memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+
+    juce::Image image (juce::Image::RGB, w, h, false);
+    {
+        juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+        const auto* pixels = static_cast<const juce::uint8*> (bits);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const auto* p = pixels + ((size_t) y * (size_t) w + (size_t) x) * 4; // B G R x
+                data.setPixelColour (x, y, juce::Colour (p[2], p[1], p[0]));
+            }
+    }
+
+    SelectObject (memory, previous);
+    DeleteObject (bitmap);
+    DeleteDC (memory);
+    ReleaseDC (nullptr, screen);
+    return image;
+}
+
+// The module's editor in a host window: it opens with a size, draws, and closes again.
+void checkEditor (Checks& checks, juce::AudioPluginInstance& plugin, const juce::File& outputDir)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (! checks.expect (editor != nullptr, "module's editor created"))
+        return;
+
+    editor->setTopLeftPosition (40, 40);
+    editor->setVisible (true);
+    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    pumpMessages (2000);
+
+    const auto size = juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight());
+    checks.expect (editor->isShowing() && editor->getWidth() > 100 && editor->getHeight() > 100,
+                   "editor window opens in the host (" + size + ")", size);
+
+    if (outputDir != juce::File())
+    {
+        const auto image = grabWindow (static_cast<HWND> (editor->getWindowHandle()));
+        const auto file = outputDir.getChildFile ("wine-host-editor.png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat png;
+        checks.expect (image.isValid() && stream.openedOk() && png.writeImageToStream (image, stream),
+                       "editor screenshot written", file.getFullPathName());
+    }
+
+    plugin.editorBeingDeleted (editor.get());
+    editor.reset();
+    pumpMessages (200);
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::cerr << "usage: tonlotse_wine_host <Tonlotse.vst3 DLL inside the bundle>" << std::endl;
+        std::cerr << "usage: tonlotse_wine_host <Tonlotse.vst3 DLL inside the bundle> [output dir]" << std::endl;
         return 2;
     }
 
@@ -290,6 +388,7 @@ int main (int argc, char** argv)
                 checkBuses (checks, *plugin);
                 checkChordMidi (checks, *plugin);
                 checkState (checks, *plugin, format, description);
+                checkEditor (checks, *plugin, argc > 2 ? juce::File (juce::String::fromUTF8 (argv[2])) : juce::File());
             }
         }
     }
