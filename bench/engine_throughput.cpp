@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -107,10 +108,12 @@ void hopStages (double rate, bool fast)
     const double kernelTime = microsecondsPer ([&] {
         for (int32_t j = 0; j < e.binCount; ++j)
         {
-            const float* mag = e.fftBuffer.data() + kernel.firstBin[(size_t) j] - kernel.offsets[(size_t) j];
+            const float* mag = e.fftBuffer.data() + kernel.firstBin[(size_t) j];
+            const float* w = kernel.weights.data() + kernel.offsets[(size_t) j];
+            const int32_t count = kernel.offsets[(size_t) j + 1] - kernel.offsets[(size_t) j];
             float sum = 0.0f;
-            for (int32_t k = kernel.offsets[(size_t) j]; k < kernel.offsets[(size_t) j + 1]; ++k)
-                sum += mag[k] * kernel.weights[(size_t) k];
+            for (int32_t k = 0; k < count; ++k)
+                sum += mag[k] * w[k];
             e.logSpectrum[(size_t) j] = sum;
         }
     });
@@ -119,10 +122,24 @@ void hopStages (double rate, bool fast)
 
     float warm[ChordEngine::kTemplateCount];
     std::copy (e.templateActivations, e.templateActivations + ChordEngine::kTemplateCount, warm);
-    const double decomposeTime = microsecondsPer ([&] {
-        std::copy (warm, warm + ChordEngine::kTemplateCount, e.templateActivations);
-        e.decomposeNotes();
-    });
+    // The decomposition on every instruction-set path this machine has (the hop uses the best).
+    using Path = ChordEngine::VectorPath;
+    double decomposeTime = 0.0;
+    char pathTimes[128] = "";
+    for (Path path : { Path::baseline, Path::avx2, Path::avx512 })
+    {
+        if (path > ChordEngine::bestVectorPath())
+            continue;
+        e.vectorPath = path;
+        decomposeTime = microsecondsPer ([&] {
+            std::copy (warm, warm + ChordEngine::kTemplateCount, e.templateActivations);
+            e.decomposeNotes();
+        });
+        const char* names[] = { "baseline", "AVX2", "AVX-512" };
+        const size_t used = std::strlen (pathTimes);
+        std::snprintf (pathTimes + used, sizeof pathTimes - used, "%s%s %.1f", used > 0 ? ", " : "", names[(int) path], decomposeTime);
+    }
+    std::copy (warm, warm + ChordEngine::kTemplateCount, e.templateActivations);
 
     const AnalysisSnapshot s = e.snapshot;
     const double scoreTime = microsecondsPer ([&] {
@@ -135,8 +152,9 @@ void hopStages (double rate, bool fast)
     });
 
     std::printf ("  %6.1f kHz %-7s  hop %6.1f us: FFT %5.1f, kernels %4.1f, whitening %4.1f, decomposition %5.1f, "
-                 "scoring %4.1f\n",
-                 rate / 1000.0, fast ? "fast" : "precise", hopTime, fftTime, kernelTime, whitenTime, decomposeTime, scoreTime);
+                 "scoring %4.1f; decomposition by path: %s\n",
+                 rate / 1000.0, fast ? "fast" : "precise", hopTime, fftTime, kernelTime, whitenTime, decomposeTime, scoreTime,
+                 pathTimes);
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 // One analysis hop: frame, level, spectrum, tuning, onset, note decomposition, chroma, bass, then
 // the chord decision. Runs on the audio thread: no allocation, no lock; scratch lives on the stack.
@@ -37,53 +38,62 @@ constexpr float kBassThreshold = 0.35f;
 
 constexpr int32_t T = ChordEngine::kTemplateCount; // 159
 
-// Eight floats side by side. Only + and * on whole vectors: every lane is its own sum in its own
-// order, so the result equals the scalar loop bit for bit (neither path below enables FMA).
-// Unaligned and allowed to alias the float arrays it is loaded from.
+// Vectors of four, eight and sixteen floats. Only + and * on whole vectors: every lane is its own sum in
+// its own order, so the result equals the scalar loop bit for bit. The engine is compiled without
+// contraction (-ffp-contract=off), so no multiply and add are fused into one rounding even where
+// the instruction set has FMA (AVX-512 does). Unaligned and allowed to alias the float arrays they
+// are loaded from; the padded Gram rows start on 64-byte boundaries, so their loads never split a
+// cache line.
+typedef float Float4 __attribute__ ((vector_size (16), aligned (4), may_alias));
 typedef float Float8 __attribute__ ((vector_size (32), aligned (4), may_alias));
+typedef float Float16 __attribute__ ((vector_size (64), aligned (4), may_alias));
 
-// The two heavy loops are compiled twice on x86: for the baseline and for AVX2, picked at run time.
-// (Function multiversioning through ifunc is not available on Windows, so the choice is explicit.)
+// The heavy loops are compiled for the baseline, for AVX2 and for AVX-512 on x86, picked at run
+// time. (Function multiversioning through ifunc is not available on Windows, so the choice is
+// explicit.)
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
- #define TONLOTSE_AVX2_PATH 1
+ #define TONLOTSE_X86_PATHS 1
  #define TONLOTSE_KERNEL __attribute__ ((always_inline)) inline
 #else
- #define TONLOTSE_AVX2_PATH 0
+ #define TONLOTSE_X86_PATHS 0
  #define TONLOTSE_KERNEL inline
 #endif
 
-// Row blocks of eight for the 159 rows: 0, 8, ..., 144, and 151 (which overlaps 151 with the
-// block before and keeps every load inside the matrix). Split into two passes so that each
-// pass's accumulators fit in the registers.
-constexpr int32_t kBlockStarts[20] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 72,
-                                       80, 88, 96, 104, 112, 120, 128, 136, 144, 151 };
+constexpr int32_t kStride = ChordEngine::kGramStride; // 160
 
 // The multiplicative updates of the decomposition. gram is symmetric, so g[r] = sum over c of
-// gram[r][c] h[c] is accumulated as row c of gram times h[c] over c in ascending order, for
-// ten blocks of eight rows at once.
-TONLOTSE_KERNEL void runMultiplicativeUpdates (const float* gram, const float* b, float* h, float floor) noexcept
+// gram[r][c] h[c] is accumulated as row c of gram times h[c] over c in ascending order, ten
+// vectors of rows at once (as many as the registers hold): 160 rows in one pass with sixteen lanes,
+// two passes with eight, four with four.
+// Lane 159 reads the zero padding and is never used.
+template <typename Vec>
+TONLOTSE_KERNEL void runMultiplicativeUpdates (const float* gramRows, const float* b, float* h, float floor) noexcept
 {
-    alignas (32) float g[160];
+    constexpr int32_t lanes = sizeof (Vec) / sizeof (float);
+    constexpr int32_t vectorsPerPass = 10;
+    constexpr int32_t rowsPerPass = lanes * vectorsPerPass;
+    static_assert (kStride % rowsPerPass == 0, "the passes cover the padded rows");
+
+    float g[kStride];
 
     for (int32_t iteration = 0; iteration < kIterations; ++iteration)
     {
-        for (int32_t pass = 0; pass < 2; ++pass)
+        for (int32_t first = 0; first < kStride; first += rowsPerPass)
         {
-            const int32_t* starts = kBlockStarts + pass * 10;
-            Float8 acc[10] = {};
+            Vec acc[vectorsPerPass] = {};
             for (int32_t c = 0; c < T; ++c)
             {
                 // A template whose activation has reached 0 adds exactly +0 to every sum.
                 const float hc = h[c];
                 if (hc == 0.0f)
                     continue;
-                const Float8 hv = { hc, hc, hc, hc, hc, hc, hc, hc };
-                const float* row = gram + c * T;
-                for (int32_t k = 0; k < 10; ++k)
-                    acc[k] += *reinterpret_cast<const Float8*> (row + starts[k]) * hv;
+                const Vec hv = Vec {} + hc;
+                const float* row = gramRows + c * kStride + first;
+                for (int32_t k = 0; k < vectorsPerPass; ++k)
+                    acc[k] += *reinterpret_cast<const Vec*> (row + k * lanes) * hv;
             }
-            for (int32_t k = 0; k < 10; ++k)
-                *reinterpret_cast<Float8*> (g + starts[k]) = acc[k];
+            for (int32_t k = 0; k < vectorsPerPass; ++k)
+                *reinterpret_cast<Vec*> (g + first + k * lanes) = acc[k];
         }
 
         for (int32_t k = 0; k < T; ++k)
@@ -108,9 +118,9 @@ TONLOTSE_KERNEL void projectOntoTemplates (const float* whitened, int32_t binCou
     }
 }
 
-void baselineUpdates (const float* gram, const float* b, float* h, float floor) noexcept
+void baselineUpdates (const float* gramRows, const float* b, float* h, float floor) noexcept
 {
-    runMultiplicativeUpdates (gram, b, h, floor);
+    runMultiplicativeUpdates<Float4> (gramRows, b, h, floor);
 }
 
 void baselineProjection (const float* whitened, int32_t binCount, const float* templates, float* b) noexcept
@@ -118,10 +128,10 @@ void baselineProjection (const float* whitened, int32_t binCount, const float* t
     projectOntoTemplates (whitened, binCount, templates, b);
 }
 
-#if TONLOTSE_AVX2_PATH
-__attribute__ ((target ("avx2"))) void avx2Updates (const float* gram, const float* b, float* h, float floor) noexcept
+#if TONLOTSE_X86_PATHS
+__attribute__ ((target ("avx2"))) void avx2Updates (const float* gramRows, const float* b, float* h, float floor) noexcept
 {
-    runMultiplicativeUpdates (gram, b, h, floor);
+    runMultiplicativeUpdates<Float8> (gramRows, b, h, floor);
 }
 
 __attribute__ ((target ("avx2"))) void avx2Projection (const float* whitened, int32_t binCount, const float* templates, float* b) noexcept
@@ -129,9 +139,29 @@ __attribute__ ((target ("avx2"))) void avx2Projection (const float* whitened, in
     projectOntoTemplates (whitened, binCount, templates, b);
 }
 
-bool cpuHasAvx2() noexcept
+__attribute__ ((target ("avx512f"))) void avx512Updates (const float* gramRows, const float* b, float* h, float floor) noexcept
 {
-    return __builtin_cpu_supports ("avx2");
+    runMultiplicativeUpdates<Float16> (gramRows, b, h, floor);
+}
+
+// The projection with all 159 sums in registers: ten vectors starting at 0, 16, ..., 128 and 143
+// (the last overlaps column 143 with the one before and keeps every load inside the row).
+__attribute__ ((target ("avx512f"))) void avx512Projection (const float* whitened, int32_t binCount, const float* templates, float* b) noexcept
+{
+    constexpr int32_t starts[10] = { 0, 16, 32, 48, 64, 80, 96, 112, 128, 143 };
+    Float16 acc[10] = {};
+    for (int32_t i = 0; i < binCount; ++i)
+    {
+        const float w = whitened[i];
+        if (! (w > 0.0f))
+            continue;
+        const Float16 wv = Float16 {} + w;
+        const float* row = templates + (size_t) i * T;
+        for (int32_t k = 0; k < 10; ++k)
+            acc[k] += wv * *reinterpret_cast<const Float16*> (row + starts[k]);
+    }
+    for (int32_t k = 0; k < 10; ++k)
+        *reinterpret_cast<Float16*> (b + starts[k]) = acc[k];
 }
 #endif
 } // namespace
@@ -185,17 +215,21 @@ void ChordEngine::analyseFrame() noexcept
         const float* weights = kernel.weights.data();
         for (int32_t j = 0; j < binCount; ++j)
         {
-            const float* mag = frame + firstBin[j] - offsets[j];
+            const float* mag = frame + firstBin[j];
+            const float* w = weights + offsets[j];
+            const int32_t count = offsets[j + 1] - offsets[j];
             float sum = 0.0f;
-            for (int32_t k = offsets[j]; k < offsets[j + 1]; ++k)
-                sum += mag[k] * weights[k];
+            for (int32_t k = 0; k < count; ++k)
+                sum += mag[k] * w[k];
             logSpectrum[(size_t) j] = sum;
             maxLog = std::max (maxLog, sum);
         }
     }
 
-    // 5. Gate.
-    const bool gate = levelDb > settings.gateDb && maxLog > 0.0f;
+    // 5. Gate. A spectrum that overflowed to infinity (samples near the float limit, or an infinite
+    //    one) keeps it closed too: divided by its maximum it would leave NaN in the tuning evidence,
+    //    and that evidence never recovers.
+    const bool gate = levelDb > settings.gateDb && maxLog > 0.0f && maxLog <= std::numeric_limits<float>::max();
 
     // 6. Tuning evidence per bin phase, only from frames above the gate.
     if (gate)
@@ -229,7 +263,9 @@ void ChordEngine::analyseFrame() noexcept
     {
         t = (float) (12.0 * std::log2 ((double) settings.referenceHz / 440.0));
     }
-    t = std::clamp (t, -0.5f, 0.5f);
+    // A reference pitch that is not a positive number gives no shift (NaN would index the spectrum
+    // with an undefined bin below).
+    t = std::isnan (t) ? 0.0f : std::clamp (t, -0.5f, 0.5f);
 
     // 8. Shift the spectrum by 3t bins so that the instrument's partials land on the semitone bins.
     {
@@ -267,9 +303,9 @@ void ChordEngine::analyseFrame() noexcept
             framesSinceOnset = 0;
             onsetHold = (int32_t) std::ceil ((double) N / kHopSize * kOnsetHoldFraction);
         }
-        else
+        else if (framesSinceOnset < std::numeric_limits<int32_t>::max())
         {
-            ++framesSinceOnset;
+            ++framesSinceOnset; // saturates after about 1.4 years of hops instead of overflowing
         }
     }
 
@@ -387,11 +423,13 @@ void ChordEngine::whitenSpectrum() noexcept
 
 void ChordEngine::decomposeNotes() noexcept
 {
-    alignas (32) float b[T];
-    alignas (32) float h[T];
-#if TONLOTSE_AVX2_PATH
-    const bool avx2 = cpuHasAvx2();
-    if (avx2)
+    float b[T];
+    float h[T];
+    const VectorPath path = vectorPath;
+#if TONLOTSE_X86_PATHS
+    if (path == VectorPath::avx512)
+        avx512Projection (whitened.data(), binCount, templates.data(), b);
+    else if (path == VectorPath::avx2)
         avx2Projection (whitened.data(), binCount, templates.data(), b);
     else
 #endif
@@ -411,14 +449,36 @@ void ChordEngine::decomposeNotes() noexcept
     for (int32_t k = 0; k < T; ++k)
         h[k] = std::max (floor, kWarmStartDamping * templateActivations[k]);
 
-#if TONLOTSE_AVX2_PATH
-    if (avx2)
-        avx2Updates (gram.data(), b, h, floor);
+    const float* rows = gramRows();
+#if TONLOTSE_X86_PATHS
+    if (path == VectorPath::avx512)
+        avx512Updates (rows, b, h, floor);
+    else if (path == VectorPath::avx2)
+        avx2Updates (rows, b, h, floor);
     else
 #endif
-        baselineUpdates (gram.data(), b, h, floor);
+        baselineUpdates (rows, b, h, floor);
 
     std::copy (h, h + T, templateActivations);
     for (int32_t n = 0; n < kNoteCount; ++n)
         noteActivations[n] = h[3 * n] + h[3 * n + 1] + h[3 * n + 2];
+}
+
+float* ChordEngine::gramRows() noexcept
+{
+    // gramPadded holds 16 floats of slack, enough to start the rows on a 64-byte boundary.
+    const auto misalignment = reinterpret_cast<uintptr_t> (gramPadded.data()) & 63u;
+    return gramPadded.data() + ((64u - misalignment) & 63u) / sizeof (float);
+}
+
+ChordEngine::VectorPath ChordEngine::bestVectorPath() noexcept
+{
+#if TONLOTSE_X86_PATHS
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx512f"))
+        return VectorPath::avx512;
+    if (__builtin_cpu_supports ("avx2"))
+        return VectorPath::avx2;
+#endif
+    return VectorPath::baseline;
 }

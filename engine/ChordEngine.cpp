@@ -138,6 +138,7 @@ void ChordEngine::prepare (double newSampleRate)
     prefixSumSquares.assign (bins + 1, 0.0);
     templates.assign (bins * kTemplateCount, 0.0f);
     gram.assign (static_cast<size_t> (kTemplateCount) * kTemplateCount, 0.0f);
+    gramPadded.assign (static_cast<size_t> (kTemplateCount) * kGramStride + 16, 0.0f);
 
     std::fill (std::begin (noteActivations), std::end (noteActivations), 0.0f);
     std::fill (std::begin (templateActivations), std::end (templateActivations), 0.0f);

@@ -94,4 +94,16 @@ public:
     int32_t onsetHold = 0;
     int32_t framesSinceOnset = 1000;
     AnalysisSnapshot snapshot;
+
+    // Derived data for the decomposition's vector loops, not part of the analysis state: the Gram
+    // matrix again with its rows padded to kGramStride floats (a zero at the end) and starting on
+    // 64-byte boundaries (see gramRows), rebuilt with gram; and the instruction set the heavy loops
+    // use, detected at construction (tests may lower it to check every path gives the same bits).
+    static constexpr int32_t kGramStride = 160;
+    std::vector<float> gramPadded;
+    enum class VectorPath : int32_t { baseline, avx2, avx512 };
+    VectorPath vectorPath = bestVectorPath();
+
+    float* gramRows() noexcept;
+    static VectorPath bestVectorPath() noexcept;
 };

@@ -213,4 +213,9 @@ void ChordEngine::buildNoteTemplates() noexcept
     }
 
     computeGram (tpl, bins, gram.data());
+
+    // The decomposition reads the rows padded and aligned; the padding stays zero.
+    float* rows = gramRows();
+    for (int32_t i = 0; i < T; ++i)
+        std::copy (gram.begin() + i * T, gram.begin() + (i + 1) * T, rows + i * kGramStride);
 }

@@ -1,5 +1,6 @@
 #include "TonlotseProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -8,12 +9,14 @@
 //   bytes 4..7   L = blob size - 9, little-endian
 //   bytes 8..    L bytes of one-line UTF-8 XML, then one 0 byte
 // A blob that is too short, has another magic, a length of zero or below, text that does not
-// parse, or another root tag (letter case aside) is ignored without a word.
+// parse, or another root tag (letter case aside) is ignored without a word; so is text nested
+// deeper than any state could be, which would otherwise run the recursive parser out of stack.
 
 namespace
 {
 constexpr juce::uint32 kStateMagic = 0x21324356;
 constexpr int kHeaderSize = 8;
+constexpr size_t kMaxNesting = 64; // a state is two elements deep
 
 juce::uint32 readLittleEndian32 (const juce::uint8* bytes) noexcept
 {
@@ -56,11 +59,58 @@ size_t validSequenceLength (const juce::uint8* bytes, size_t n) noexcept
     return (codePoint < minimum || codePoint > 0x10ffff || surrogate) ? 0 : length;
 }
 
+// How deeply the elements of an XML text nest, read the way the framework's parser reads markup:
+// comments, CDATA sections and processing instructions hold no elements, a closing tag runs to
+// its '>', and quoted attribute values may hold any character. Markup the parser would reject
+// only ever counts as deeper, never as shallower.
+size_t deepestNesting (const std::string& text)
+{
+    const auto skipPast = [&text] (size_t from, const char* end) {
+        const auto found = text.find (end, from);
+        return found == std::string::npos ? text.size() : found + std::char_traits<char>::length (end);
+    };
+
+    size_t depth = 0, deepest = 0;
+    for (size_t i = text.find ('<'); i < text.size(); i = text.find ('<', i))
+    {
+        if (text.compare (i, 4, "<!--") == 0)
+            i = skipPast (i + 4, "-->");
+        else if (text.compare (i, 9, "<![CDATA[") == 0)
+            i = skipPast (i + 9, "]]>");
+        else if (text.compare (i, 2, "<?") == 0)
+            i = skipPast (i + 2, "?>");
+        else if (text.compare (i, 2, "</") == 0)
+        {
+            depth = depth > 0 ? depth - 1 : 0;
+            i = skipPast (i + 2, ">");
+        }
+        else
+        {
+            size_t j = i + 1;
+            for (char quote = 0; j < text.size(); ++j)
+            {
+                const char c = text[j];
+                if (quote != 0)
+                    quote = (c == quote) ? 0 : quote;
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+            }
+            const bool closesItself = j < text.size() && text[j - 1] == '/';
+            if (! closesItself)
+                deepest = std::max (deepest, ++depth);
+            i = j;
+        }
+    }
+    return deepest;
+}
+
 // The text of a blob: n bytes decoded as UTF-8, up to a zero byte if there is one. The framework's
 // string class trusts its UTF-8 (it sizes a copy by decoding and then copies bytes), so damaged
 // sequences become U+FFFD here, before any framework string sees them, and nothing past the n
-// bytes is ever read.
-juce::String decodeUtf8 (const juce::uint8* bytes, size_t n)
+// bytes is ever read. The result is valid UTF-8.
+std::string decodeUtf8 (const juce::uint8* bytes, size_t n)
 {
     static constexpr char kReplacement[] = "\xef\xbf\xbd";
 
@@ -79,7 +129,7 @@ juce::String decodeUtf8 (const juce::uint8* bytes, size_t n)
             ++i;
         }
     }
-    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+    return text;
 }
 
 // A value tree has no text content: text between elements would only be dropped with a complaint.
@@ -145,7 +195,11 @@ void TonlotseProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // A length beyond the data is cut to the data; a shorter one cuts the text.
     const auto n = static_cast<size_t> (std::min (storedLength, sizeInBytes - kHeaderSize));
-    auto xml = juce::parseXML (decodeUtf8 (bytes + kHeaderSize, n));
+    const auto text = decodeUtf8 (bytes + kHeaderSize, n);
+    if (deepestNesting (text) > kMaxNesting)
+        return;
+
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
     if (xml == nullptr)
         return;
 

@@ -61,8 +61,11 @@ CircleDrawing circleDrawing (const ViewState& state, const float (&smoothedChrom
         peak = juce::jmax (peak, v);
 
     d.geometry = circleGeometry (w, h);
-    const int root = shown.chord < kNoChord ? shown.chord / kChordTypesPerRoot : -1;
-    d.mask = shown.chord < kNoChord ? chordPitchClassMask (shown.chord) : 0;
+    // An index outside the chord table (never published, but a snapshot is plain data) shows no
+    // chord, as on the chord card, rather than a ring on C and "N.C." in the middle.
+    const bool hasChord = shown.chord >= 0 && shown.chord < kNoChord;
+    const int root = hasChord ? shown.chord / kChordTypesPerRoot : -1;
+    d.mask = hasChord ? chordPitchClassMask (shown.chord) : 0;
     const float a = shown.held ? kHeldAlpha : 1.0f;
 
     d.polygonFill = Palette::orange.withAlpha (kPolygonFillAlpha * a);
@@ -94,7 +97,7 @@ CircleDrawing circleDrawing (const ViewState& state, const float (&smoothedChrom
         node.textArea = node.bounds.expanded (6.0f);
     }
 
-    if (shown.chord < kNoChord)
+    if (hasChord)
     {
         d.centreText = toJuceString (chordName (shown.chord, state.slash ? shown.bass : -1, international, state.slash));
         d.centreColour = Palette::white.withAlpha (a);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace
@@ -180,6 +182,8 @@ TEST (AnalysisGuitar, TuningFollowsTheGuitarOrTheReference)
     // A fixed reference applies in every hop, clamped to half a semitone.
     const struct { float referenceHz; float cents; float tolerance; } manual[] = {
         { 440.0f, 0.0f, 0.0f }, { 446.0f, 23.4482f, 0.001f }, { 415.0f, -50.0f, 0.0f }, { 466.0f, 50.0f, 0.0f },
+        // References no control offers: zero clamps like any low one, NaN and negative ones shift nothing.
+        { 0.0f, -50.0f, 0.0f }, { -440.0f, 0.0f, 0.0f }, { std::nanf (""), 0.0f, 0.0f },
     };
     for (const auto& m : manual)
     {
@@ -191,6 +195,41 @@ TEST (AnalysisGuitar, TuningFollowsTheGuitarOrTheReference)
         const auto hops = feed (engine, std::vector<float> (4096, 0.0f));
         ASSERT_FALSE (hops.empty());
         EXPECT_NEAR (hops.back().tuningCents, m.cents, m.tolerance) << m.referenceHz;
+    }
+}
+
+// Samples the float range barely holds, or an infinite one, make a spectrum that overflows: such a
+// frame is treated as below the gate, so the tuning evidence stays finite and follows the guitar
+// again once the burst has left the frame.
+TEST (AnalysisGuitar, OverflowingBurstLeavesTheTuningEvidenceIntact)
+{
+    const struct { double rate; float value; } bursts[] = {
+        { 11025.0, HUGE_VALF }, { 11025.0, 3.4e38f }, { 48000.0, 3.4e38f }, { 48000.0, -3.4e38f },
+    };
+    for (const auto& b : bursts)
+    {
+        SCOPED_TRACE (testing::Message() << b.rate << " Hz, " << b.value);
+        GuitarOptions options;
+        options.sampleRate = b.rate;
+        options.referenceHz = 446.0;
+        GuitarSynth guitar (options);
+        guitar.progression ({ "320003", "x32010", "320003", "x32010" }, 1.0);
+        auto audio = guitar.render();
+        const auto burstStart = (size_t) b.rate;
+        std::fill (audio.begin() + (ptrdiff_t) burstStart, audio.begin() + (ptrdiff_t) (burstStart + (size_t) (0.01 * b.rate)), b.value);
+
+        ChordEngine engine;
+        prepareEngine (engine, b.rate);
+        const auto hops = feed (engine, audio);
+        for (double a : engine.tuningAccumulators)
+            EXPECT_TRUE (std::isfinite (a));
+        for (const auto& hop : hops)
+            for (float n : hop.notes)
+            {
+                ASSERT_TRUE (std::isfinite (n));
+            }
+        EXPECT_NEAR (hops.back().tuningCents, 23.45f, 5.0f);
+        EXPECT_EQ (hops.back().bestChord, chordIndex (0, 0));
     }
 }
 
@@ -253,6 +292,25 @@ TEST (AnalysisGuitar, OnsetAfterSilenceAndItsHold)
             EXPECT_EQ (holdAfterHop[first + (size_t) k], hold - 1 - k);
         EXPECT_EQ (holdAfterHop[first + (size_t) hold], 0);
     }
+}
+
+// The count of hops since the last onset stops at its largest value (years of hops) instead of
+// overflowing, and an attack is still an onset after it.
+TEST (AnalysisGuitar, HopsSinceOnsetSaturate)
+{
+    GuitarSynth guitar;
+    guitar.strum ("320003", 0.2, 1.0);
+    ChordEngine engine;
+    prepareEngine (engine, 48000.0);
+    engine.framesSinceOnset = std::numeric_limits<int32_t>::max() - 1;
+    const auto hops = feed (engine, guitar.render (0.1));
+    ASSERT_GE (hops.size(), 2u);
+    EXPECT_EQ (engine.framesSinceOnset, std::numeric_limits<int32_t>::max());
+
+    bool onset = false;
+    for (const auto& hop : feed (engine, guitar.render (0.5)))
+        onset = onset || hop.onset;
+    EXPECT_TRUE (onset);
 }
 
 // Bass evidence: a lowest note that sets in after silence (no evidence) becomes the sustained bass

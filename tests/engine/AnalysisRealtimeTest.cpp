@@ -46,25 +46,34 @@ void referenceDecomposition (const ChordEngine& e, float* h, float* notes)
 }
 } // namespace
 
+// Every instruction-set path this machine can run (baseline, AVX2, AVX-512) against the plain loops.
 TEST (AnalysisRealtime, DecompositionMatchesThePlainLoopsExactly)
 {
-    for (int32_t instrument : { 0, 2 })
+    using Path = ChordEngine::VectorPath;
+    for (Path path : { Path::baseline, Path::avx2, Path::avx512 })
     {
-        GuitarSynth guitar;
-        guitar.progression ({ "x32010", "133211" }, 0.4);
-        ChordEngine engine;
-        EngineSettings settings;
-        settings.instrument = instrument;
-        prepareEngine (engine, 44100.0, settings);
-        feed (engine, guitar.render());
-        ASSERT_TRUE (engine.snapshot.aboveGate);
+        if (path > ChordEngine::bestVectorPath())
+            continue;
+        for (int32_t instrument : { 0, 2 })
+        {
+            SCOPED_TRACE (testing::Message() << "path " << (int) path << ", instrument " << instrument);
+            GuitarSynth guitar;
+            guitar.progression ({ "x32010", "133211" }, 0.4);
+            ChordEngine engine;
+            engine.vectorPath = path;
+            EngineSettings settings;
+            settings.instrument = instrument;
+            prepareEngine (engine, 44100.0, settings);
+            feed (engine, guitar.render());
+            ASSERT_TRUE (engine.snapshot.aboveGate);
 
-        // Decompose the last whitened spectrum again, warm-started from the last activations.
-        float h[ChordEngine::kTemplateCount], notes[ChordEngine::kNoteCount];
-        referenceDecomposition (engine, h, notes);
-        engine.decomposeNotes();
-        EXPECT_EQ (std::memcmp (h, engine.templateActivations, sizeof h), 0);
-        EXPECT_EQ (std::memcmp (notes, engine.noteActivations, sizeof notes), 0);
+            // Decompose the last whitened spectrum again, warm-started from the last activations.
+            float h[ChordEngine::kTemplateCount], notes[ChordEngine::kNoteCount];
+            referenceDecomposition (engine, h, notes);
+            engine.decomposeNotes();
+            EXPECT_EQ (std::memcmp (h, engine.templateActivations, sizeof h), 0);
+            EXPECT_EQ (std::memcmp (notes, engine.noteActivations, sizeof notes), 0);
+        }
     }
 }
 

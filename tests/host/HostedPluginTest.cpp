@@ -6,11 +6,18 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -103,6 +110,83 @@ TEST (HostedPlugin, BundleDescribesOnePluginWithItsIdentity)
     EXPECT_FALSE (d.isInstrument);
     EXPECT_EQ (d.numInputChannels, 2);
     EXPECT_EQ (d.numOutputChannels, 2);
+}
+
+// The audio module's event buses: one MIDI output of 16 channels, no MIDI input.
+void expectEventBuses (Steinberg::IPluginFactory2& factory, const Steinberg::TUID cid)
+{
+    using namespace Steinberg;
+    Vst::IComponent* component = nullptr;
+    ASSERT_EQ (factory.createInstance (cid, Vst::IComponent_iid, reinterpret_cast<void**> (&component)), kResultOk);
+    ASSERT_NE (component, nullptr);
+    ASSERT_EQ (component->initialize (nullptr), kResultOk);
+
+    EXPECT_EQ (component->getBusCount (Vst::kEvent, Vst::kInput), 0);
+    ASSERT_EQ (component->getBusCount (Vst::kEvent, Vst::kOutput), 1);
+    Vst::BusInfo bus {};
+    ASSERT_EQ (component->getBusInfo (Vst::kEvent, Vst::kOutput, 0, bus), kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (bus.name))),
+               "MIDI Output");
+    EXPECT_EQ (bus.channelCount, 16);
+    EXPECT_EQ (bus.busType, Vst::kMain);
+    EXPECT_NE (bus.flags & Vst::BusInfo::kDefaultActive, 0u);
+
+    component->terminate();
+    component->release();
+}
+
+// The module's factory, read directly through the exported entry points as a host does.
+TEST (HostedPlugin, FactoryNamesTheMakerAndItsTwoClasses)
+{
+    const auto module = juce::File (TONLOTSE_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux/Tonlotse.so");
+    void* handle = dlopen (module.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (handle, nullptr) << dlerror();
+
+    const auto moduleEntry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
+    const auto moduleExit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit"));
+    const auto getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*)()> (dlsym (handle, "GetPluginFactory"));
+    ASSERT_NE (moduleEntry, nullptr);
+    ASSERT_NE (moduleExit, nullptr);
+    ASSERT_NE (getFactory, nullptr);
+    ASSERT_TRUE (moduleEntry (handle));
+
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+
+    Steinberg::PFactoryInfo info;
+    ASSERT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
+    EXPECT_STREQ (info.vendor, "Moravel Zari");
+    EXPECT_STREQ (info.url, "https://moravel-zari.example");
+    EXPECT_STREQ (info.email, "");
+    EXPECT_EQ (info.flags, Steinberg::PFactoryInfo::kUnicode);
+
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ (factory->queryInterface (Steinberg::IPluginFactory2_iid, reinterpret_cast<void**> (&factory2)),
+               Steinberg::kResultOk);
+    ASSERT_EQ (factory2->countClasses(), 2);
+
+    std::set<std::string> categories;
+    for (Steinberg::int32 i = 0; i < 2; ++i)
+    {
+        Steinberg::PClassInfo2 classInfo;
+        ASSERT_EQ (factory2->getClassInfo2 (i, &classInfo), Steinberg::kResultOk);
+        categories.insert (classInfo.category);
+        if (std::string (classInfo.category) == kVstAudioEffectClass)
+            expectEventBuses (*factory2, classInfo.cid);
+        EXPECT_STREQ (classInfo.name, "Tonlotse");
+        EXPECT_STREQ (classInfo.subCategories, "Fx|Analyzer");
+        EXPECT_STREQ (classInfo.version, "1.0.1");
+        EXPECT_STREQ (classInfo.vendor, "Moravel Zari");
+        EXPECT_EQ (classInfo.classFlags, 0u);
+        EXPECT_EQ (classInfo.cardinality, Steinberg::PClassInfo::kManyInstances);
+        EXPECT_EQ (std::string (classInfo.sdkVersion).rfind ("VST 3.", 0), 0u) << classInfo.sdkVersion;
+    }
+    EXPECT_EQ (categories, (std::set<std::string> { "Audio Module Class", "Component Controller Class" }));
+
+    factory2->release();
+    factory->release();
+    EXPECT_TRUE (moduleExit());
+    dlclose (handle);
 }
 
 TEST (HostedPlugin, ShowsElevenParametersThenBypass)

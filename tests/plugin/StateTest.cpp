@@ -61,7 +61,9 @@ TEST (PluginState, SavedBlobLayout)
         for (size_t i = 0; i < kNumParameters; ++i)
         {
             if (std::string (kGrid[i].id) == id)
+            {
                 EXPECT_FLOAT_EQ ((float) child->getDoubleAttribute ("value"), kDefaults[i]) << id;
+            }
         }
     }
     for (const auto& g : kGrid)
@@ -249,5 +251,43 @@ TEST (PluginState, DamagedUtf8IsReadSafely)
         TonlotseProcessor p;
         loadState (p, blob);
         EXPECT_EQ (valuesOf (p)[10], 6.0f) << (int) lead;
+    }
+}
+
+TEST (PluginState, DeeplyNestedTextIsIgnoredWithoutExhaustingTheStack)
+{
+    const auto repeat = [] (const std::string& piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += piece;
+        return out;
+    };
+    const std::string head = "<TONLOTSE><PARAM id=\"capo\" value=\"4\"/>";
+    const int deep = 200000;
+
+    // Each of these nests far deeper than any state, in ways that look shallower to a careless
+    // count of tags; the recursive parser would run out of stack on them.
+    const struct
+    {
+        const char* what;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        { "plain nesting", head + repeat ("<a>", deep) + repeat ("</a>", deep) + "</TONLOTSE>", false },
+        { "closing tags that hide more closing tags", head + repeat ("<a><a></q</q>", deep) + "</TONLOTSE>", false },
+        { "closing tags in comments", head + repeat ("<a><!--</a>-->", deep) + "</TONLOTSE>", false },
+        { "closing tags in CDATA", head + repeat ("<a><![CDATA[</a>]]>", deep) + "</TONLOTSE>", false },
+        { "closing tags in attribute values", head + repeat ("<a x=\"</a>\" y='/>'>", deep) + "</TONLOTSE>", false },
+        { "self-closing elements are flat", head + repeat ("<a/>", deep) + "</TONLOTSE>", true },
+        { "sixty levels are fine", head + repeat ("<a>", 60) + repeat ("</a>", 60) + "</TONLOTSE>", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TonlotseProcessor p;
+        setValues (p, kChanged);
+        loadState (p, frame (c.text));
+        EXPECT_EQ (valuesOf (p)[10], c.accepted ? 4.0f : kChanged[10]);
     }
 }
