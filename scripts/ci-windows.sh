@@ -31,6 +31,13 @@ for symbol in GetPluginFactory InitDll ExitDll; do
     check "Tonlotse.vst3 exports $symbol" grep -qw "$symbol" <<<"$exports"
 done
 
+# Both binaries stand alone: no MinGW runtime or image library DLL to ship beside them.
+for binary in "$module" "$program"; do
+    imports="$(x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^[[:space:]]*DLL Name: //p')"
+    check "$(basename "$binary") imports only system DLLs" \
+        bash -c '! grep -qiE "^(libstdc|libgcc|libwinpthread|zlib|libz|libpng|libjpeg)" <<<"$1"' _ "$imports"
+done
+
 # --- Wine -------------------------------------------------------------------------------------
 wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
 wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
