@@ -116,5 +116,6 @@ public:
     int32_t firExtraSlotPhase = 0;   // from this phase on an input also begins slot firFullSlots
 
     float* gramRows() noexcept;
+    const float* gramRows() const noexcept { return const_cast<ChordEngine*> (this)->gramRows(); }
     static VectorPath bestVectorPath() noexcept;
 };

@@ -336,6 +336,8 @@ void expectSameSetUp (const ChordEngine& a, const ChordEngine& b)
     EXPECT_EQ (a.windowSum, b.windowSum);
     expectSameContents (a.firCoefficients, b.firCoefficients, "firCoefficients");
     expectSameContents (a.firHistory, b.firHistory, "firHistory");
+    expectSameContents (a.firPartialSums, b.firPartialSums, "firPartialSums");
+    expectSameContents (a.firPhaseTaps, b.firPhaseTaps, "firPhaseTaps");
     expectSameContents (a.ring, b.ring, "ring");
     for (int k = 0; k < 2; ++k)
     {
@@ -349,6 +351,8 @@ void expectSameSetUp (const ChordEngine& a, const ChordEngine& b)
     expectSameContents (a.prefixSum, b.prefixSum, "prefixSum");
     expectSameContents (a.templates, b.templates, "templates");
     expectSameContents (a.gram, b.gram, "gram");
+    const size_t paddedRows = ChordEngine::kTemplateCount * ChordEngine::kGramStride;
+    EXPECT_TRUE (std::equal (a.gramRows(), a.gramRows() + paddedRows, b.gramRows())) << "gramRows";
     expectSameContents (a.noteActivations, b.noteActivations, "noteActivations");
     expectSameContents (a.templateActivations, b.templateActivations, "templateActivations");
     expectSameContents (a.tuningAccumulators, b.tuningAccumulators, "tuningAccumulators");
