@@ -104,6 +104,8 @@ ChordEngine::ChordEngine() noexcept = default;
 // s = 0, 1, ..., as their tap k = p + T - (s + 1) D, as long as k >= 0.
 void ChordEngine::buildPhaseTaps()
 {
+    // With T = 24 D + 1 taps an input feeds at most 24 + 1 outputs.
+    static_assert (kFirTapsPerFactor + 1 < kFirSlots, "every output in flight has a slot");
     const auto taps = static_cast<int32_t> (firCoefficients.size());
     firFullSlots = taps / decimation;
     firExtraSlotPhase = decimation - taps % decimation;
