@@ -41,7 +41,8 @@ int main()
     feed (audio.size() / 2);
 
     auto editor = std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditor());
-    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+    // An opaque window paints into an RGB back buffer, as the framework's Linux and Windows peers do.
+    juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
 
     std::vector<double> ms;
     const size_t perTick = (size_t) (rate * 0.033);

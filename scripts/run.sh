@@ -5,7 +5,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 bash scripts/setup.sh
-bash scripts/build.sh build -DTONLOTSE_BUILD_TESTS=OFF -DTONLOTSE_BUILD_BENCH=OFF -- Tonlotse_Standalone Tonlotse_VST3
+bash scripts/build.sh build -- Tonlotse_Standalone Tonlotse_VST3
 
 app="build/Tonlotse_artefacts/Release/Standalone/Tonlotse"
 if [ -z "${DISPLAY:-}" ]; then

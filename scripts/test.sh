@@ -7,7 +7,7 @@ cd "$root"
 bash scripts/setup.sh
 
 start=$(date +%s)
-bash scripts/build.sh build
+bash scripts/build.sh build -DTONLOTSE_BUILD_TESTS=ON -DTONLOTSE_BUILD_BENCH=ON
 echo "build: $(( $(date +%s) - start )) s"
 
 export JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu

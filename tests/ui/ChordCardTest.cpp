@@ -1,5 +1,5 @@
 #include "ChordCard.h"
-#include "LookTestSupport.h"
+#include "UiTestSupport.h"
 
 #include <cmath>
 #include <limits>
@@ -223,7 +223,7 @@ struct Card
         card.setBounds (0, 0, 470, 300);
         card.state = s;
     }
-    juce::Image paint() { return looktest::render (card); }
+    juce::Image paint() { return uitest::render (card); }
     ChordCard card;
 };
 
@@ -234,18 +234,18 @@ TEST (ChordCard, PaintsFrameTitleAndNothingElseBeforeTheFirstTick)
 {
     Card empty (nullptr);
     const auto image = empty.paint();
-    looktest::save (looktest::onBackground (image, Palette::bgMid), "chord-card-no-state");
+    uitest::save (uitest::onBackground (image, Palette::bgMid), "chord-card-no-state");
 
     const auto fill = Palette::bgDeep.withAlpha ((juce::uint8) 0x8c);
-    EXPECT_TRUE (looktest::colourNear (image, 235, 150, fill));
-    EXPECT_TRUE (looktest::colourNear (image, 0, 150, Palette::panelOutline, 3));
-    EXPECT_TRUE (looktest::colourNear (image, 469, 150, Palette::panelOutline, 3));
-    EXPECT_TRUE (looktest::colourNear (image, 235, 299, Palette::panelOutline, 3));
-    EXPECT_GT (looktest::countColour (image, { 16, 10, 200, 16 }, Palette::label, 40), 10);
+    EXPECT_TRUE (uitest::colourNear (image, 235, 150, fill));
+    EXPECT_TRUE (uitest::colourNear (image, 0, 150, Palette::panelOutline, 3));
+    EXPECT_TRUE (uitest::colourNear (image, 469, 150, Palette::panelOutline, 3));
+    EXPECT_TRUE (uitest::colourNear (image, 235, 299, Palette::panelOutline, 3));
+    EXPECT_GT (uitest::countColour (image, { 16, 10, 200, 16 }, Palette::label, 40), 10);
     // Below the title everything is plain card: no name, bar, separator or footer.
     for (int y = 30; y < 296; y += 2)
         for (int x = 4; x < 466; x += 3)
-            ASSERT_TRUE (looktest::colourNear (image, x, y, fill, 1));
+            ASSERT_TRUE (uitest::colourNear (image, x, y, fill, 1));
 }
 
 TEST (ChordCard, PaintsNameBarSeparatorAndFooter)
@@ -259,28 +259,28 @@ TEST (ChordCard, PaintsNameBarSeparatorAndFooter)
 
     Card a (&slashChord), b (&plainChord), c (&heldChord), d (&waiting);
     const auto slashImage = a.paint(), plainImage = b.paint(), heldImage = c.paint(), waitingImage = d.paint();
-    looktest::save (looktest::onBackground (slashImage, Palette::bgMid), "chord-card-c-over-e-below-gate");
-    looktest::save (looktest::onBackground (plainImage, Palette::bgMid), "chord-card-c-slash-off");
-    looktest::save (looktest::onBackground (heldImage, Palette::bgMid), "chord-card-held");
-    looktest::save (looktest::onBackground (waitingImage, Palette::bgMid), "chord-card-waiting");
+    uitest::save (uitest::onBackground (slashImage, Palette::bgMid), "chord-card-c-over-e-below-gate");
+    uitest::save (uitest::onBackground (plainImage, Palette::bgMid), "chord-card-c-slash-off");
+    uitest::save (uitest::onBackground (heldImage, Palette::bgMid), "chord-card-held");
+    uitest::save (uitest::onBackground (waitingImage, Palette::bgMid), "chord-card-waiting");
 
     // The name: white main part, accent slash part only when the slash is shown, faded when held.
-    EXPECT_GT (looktest::countColour (slashImage, kNameBox, Palette::white, 10), 500);
-    EXPECT_GT (looktest::countColour (slashImage, kNameBox, Palette::accent, 10), 200);
-    EXPECT_EQ (looktest::countColour (plainImage, kNameBox, Palette::accent, 10), 0);
-    EXPECT_GE (looktest::maxBrightness (slashImage, kNameBox), 250);
-    EXPECT_LT (looktest::maxBrightness (heldImage, kNameBox), 160);
-    EXPECT_GT (looktest::countColour (waitingImage, kNameBox, Palette::white, 10), 50); // the opaque dash
+    EXPECT_GT (uitest::countColour (slashImage, kNameBox, Palette::white, 10), 500);
+    EXPECT_GT (uitest::countColour (slashImage, kNameBox, Palette::accent, 10), 200);
+    EXPECT_EQ (uitest::countColour (plainImage, kNameBox, Palette::accent, 10), 0);
+    EXPECT_GE (uitest::maxBrightness (slashImage, kNameBox), 250);
+    EXPECT_LT (uitest::maxBrightness (heldImage, kNameBox), 160);
+    EXPECT_GT (uitest::countColour (waitingImage, kNameBox, Palette::white, 10), 50); // the opaque dash
 
     // The confidence bar: amber at its start, the bgDeep track beyond 50 %; none when held.
-    EXPECT_TRUE (looktest::colourNear (slashImage, 110, 200, Palette::amber.interpolatedWith (Palette::orange, 0.016f), 4));
-    EXPECT_TRUE (looktest::colourNear (slashImage, 300, 200, Palette::bgDeep, 2));
-    EXPECT_TRUE (looktest::colourNear (heldImage, 110, 200, Palette::bgDeep, 2));
+    EXPECT_TRUE (uitest::colourNear (slashImage, 110, 200, Palette::amber.interpolatedWith (Palette::orange, 0.016f), 4));
+    EXPECT_TRUE (uitest::colourNear (slashImage, 300, 200, Palette::bgDeep, 2));
+    EXPECT_TRUE (uitest::colourNear (heldImage, 110, 200, Palette::bgDeep, 2));
 
     // Separator 48 above the bottom, then the footer; the level is warn-coloured below the gate.
-    EXPECT_TRUE (looktest::colourNear (slashImage, 235, 252, Palette::panelOutline, 3));
+    EXPECT_TRUE (uitest::colourNear (slashImage, 235, 252, Palette::panelOutline, 3));
     const juce::Rectangle<int> levelValue { 330, 274, 120, 18 };
-    EXPECT_GT (looktest::countColour (slashImage, levelValue, Palette::warn, 20), 10);
-    EXPECT_EQ (looktest::countColour (plainImage, levelValue, Palette::warn, 20), 0);
-    EXPECT_GT (looktest::countColour (plainImage, levelValue, Palette::textLight, 20), 10);
+    EXPECT_GT (uitest::countColour (slashImage, levelValue, Palette::warn, 20), 10);
+    EXPECT_EQ (uitest::countColour (plainImage, levelValue, Palette::warn, 20), 0);
+    EXPECT_GT (uitest::countColour (plainImage, levelValue, Palette::textLight, 20), 10);
 }

@@ -1,5 +1,7 @@
 #include "CircleView.h"
 
+#include "UiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,38 +36,13 @@ ViewState heldState (int chord, int bass)
 juce::Image render (CircleView& view)
 {
     view.setBounds (0, 0, kW, kH);
-    juce::Image image (juce::Image::ARGB, kW, kH, true);
-    juce::Graphics g (image);
-    g.fillAll (kBackdrop);
-    view.paintEntireComponent (g, false);
-    return image;
+    return uitest::renderOn (view, kBackdrop);
 }
 
-void save (const juce::Image& image, const char* name)
-{
-    const auto dir = juce::SystemStats::getEnvironmentVariable ("TONLOTSE_TEST_OUTPUT", {});
-    if (dir.isEmpty())
-        return;
-    juce::File file = juce::File (dir).getChildFile (juce::String (name) + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
 
 // The backdrop under the translucent card.
 juce::Colour cardColour() { return kBackdrop.overlaidWith (Palette::bgDeep.withAlpha (0.55f)); }
 
-::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 3)
-{
-    const int d = juce::jmax (std::abs (actual.getRed() - expected.getRed()),
-                              std::abs (actual.getGreen() - expected.getGreen()),
-                              std::abs (actual.getBlue() - expected.getBlue()));
-    if (d <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not near "
-                                         << expected.toDisplayString (true);
-}
 
 juce::Point<float> nodeCentre (int pc)
 {
@@ -168,13 +145,13 @@ TEST (CircleView, NodesApproachTheirRelativeStrengthPaintByPaint)
             EXPECT_EQ (d.nodes[4].fill.colour.getAlpha(), 0xbf);  // 0.75 at the peak
         }
     }
-    save (image, "circle_e_peak");
+    uitest::save (image, "circle_e_peak");
 
     // E's node is a 36-pixel disc: a pixel 15 below its centre is inside, 15 below C's centre is not.
     const auto e = nodeCentre (4);
     EXPECT_NE (image.getPixelAt ((int) e.x, (int) (e.y + 15.0f)).getARGB(), cardColour().getARGB());
     const auto c = nodeCentre (0);
-    EXPECT_TRUE (near (image.getPixelAt ((int) c.x, (int) (c.y + 15.0f)), cardColour()));
+    EXPECT_TRUE (uitest::near (image.getPixelAt ((int) c.x, (int) (c.y + 15.0f)), cardColour()));
 }
 
 TEST (CircleView, WithoutStateOnlyTheCardAndSmoothingUntouched)
@@ -184,7 +161,7 @@ TEST (CircleView, WithoutStateOnlyTheCardAndSmoothingUntouched)
     const auto image = render (view);
     EXPECT_FLOAT_EQ (view.smoothedChroma[3], 0.5f);
     const auto c = nodeCentre (0);
-    EXPECT_TRUE (near (image.getPixelAt ((int) c.x, (int) c.y + 7), cardColour()));
+    EXPECT_TRUE (uitest::near (image.getPixelAt ((int) c.x, (int) c.y + 7), cardColour()));
 }
 
 TEST (CircleView, CMajorPolygonRunsThroughCGAndE)
@@ -212,15 +189,15 @@ TEST (CircleView, CMajorPolygonRunsThroughCGAndE)
     CircleView view;
     view.state = &state;
     const auto image = render (view);
-    save (image, "circle_c_major");
+    uitest::save (image, "circle_c_major");
 
     // Inside the triangle: orange at 0.18 over the card.
     const auto centroid = (nodeCentre (0) + nodeCentre (7) + nodeCentre (4)) / 3.0f;
-    EXPECT_TRUE (near (image.getPixelAt ((int) centroid.x, (int) centroid.y),
+    EXPECT_TRUE (uitest::near (image.getPixelAt ((int) centroid.x, (int) centroid.y),
                        cardColour().overlaidWith (Palette::orange.withAlpha (0.18f))));
     // The white ring: 3 outside C's 18-pixel node, 2 thick.
     const auto c = nodeCentre (0);
-    EXPECT_TRUE (near (image.getPixelAt ((int) c.x, (int) std::floor (c.y - 12.0f)), Palette::white, 12));
+    EXPECT_TRUE (uitest::near (image.getPixelAt ((int) c.x, (int) std::floor (c.y - 12.0f)), Palette::white, 12));
     // Chord tones are lit between amber and orange; a non-chord node stays blue.
     const auto e = image.getPixelAt ((int) nodeCentre (4).x, (int) nodeCentre (4).y + 7);
     EXPECT_GT (e.getRed(), 240);
@@ -260,13 +237,13 @@ TEST (CircleView, HeldChordFades)
     CircleView view;
     view.state = &state;
     const auto image = render (view);
-    save (image, "circle_held_a_minor");
+    uitest::save (image, "circle_held_a_minor");
     const auto centroid = (nodeCentre (9) + nodeCentre (0) + nodeCentre (4)) / 3.0f;
-    EXPECT_TRUE (near (image.getPixelAt ((int) centroid.x, (int) centroid.y),
+    EXPECT_TRUE (uitest::near (image.getPixelAt ((int) centroid.x, (int) centroid.y),
                        cardColour().overlaidWith (Palette::orange.withAlpha ((juce::uint8) 0x12))));
     // The ring over A's 18-pixel node (A lies right of the centre, at three o'clock).
     const auto a = nodeCentre (9);
-    EXPECT_TRUE (near (image.getPixelAt ((int) std::floor (a.x + 12.0f), (int) a.y),
+    EXPECT_TRUE (uitest::near (image.getPixelAt ((int) std::floor (a.x + 12.0f), (int) a.y),
                        cardColour().overlaidWith (Palette::white.withAlpha ((juce::uint8) 0x66)), 12));
 }
 
@@ -307,14 +284,14 @@ TEST (CircleView, SingleNoteDrawsNoPolygonAndPowerChordALine)
     CircleView singleView;
     singleView.state = &single;
     const auto singleImage = render (singleView);
-    save (singleImage, "circle_single_note");
+    uitest::save (singleImage, "circle_single_note");
     EXPECT_TRUE (differencesOutsideNodes (singleImage, plain, { 4 }).empty());
 
     const auto power = stableState (chordOf (0, kPowerChordType), -1);
     CircleView powerView;
     powerView.state = &power;
     const auto powerImage = render (powerView);
-    save (powerImage, "circle_power_chord");
+    uitest::save (powerImage, "circle_power_chord");
     const auto changed = differencesOutsideNodes (powerImage, plain, { 0, 7 });
     EXPECT_FALSE (changed.empty());
     for (const auto& p : changed)

@@ -1,6 +1,6 @@
 #include "BinaryData.h"
 #include "EditorContent.h"
-#include "LookTestSupport.h"
+#include "UiTestSupport.h"
 #include "ViewHelpers.h"
 
 namespace
@@ -18,7 +18,7 @@ struct Window
         content->fineTuningArea = kFineTuning;
         content->statusText = status;
     }
-    juce::Image paint() { return looktest::render (*content); }
+    juce::Image paint() { return uitest::render (*content); }
     std::unique_ptr<EditorContent> content;
 };
 
@@ -101,7 +101,7 @@ TEST (Content, BadgeParsesFromTheCompiledInSvgAndNotFromJunk)
     const auto badge = parseBadge (juce::String::fromUTF8 (BinaryData::moravelbadge_svg, BinaryData::moravelbadge_svgSize));
     ASSERT_NE (badge, nullptr);
     EXPECT_EQ (badgeViewBox (*badge), juce::Rectangle<float> (0.0f, 0.0f, 120.0f, 120.0f));
-    looktest::save (looktest::render (360, 360, [&] (juce::Graphics& g) {
+    uitest::save (uitest::render (360, 360, [&] (juce::Graphics& g) {
                         g.fillAll (Palette::bgMid);
                         badge->draw (g, 1.0f, juce::AffineTransform::scale (3.0f));
                     }),
@@ -123,24 +123,24 @@ TEST (Content, PaintsBackgroundTopBarHeaderAndPanels)
 {
     Window window (std::make_unique<EditorContent>());
     const auto image = window.paint();
-    looktest::save (image, "content-window");
+    uitest::save (image, "content-window");
 
     // Radial background: bgTop at the top centre, bgMid at 0.55 of 624, bgDeep beyond 624.
-    EXPECT_TRUE (looktest::colourNear (image, 550, 5, Palette::bgTop, 3));
-    EXPECT_TRUE (looktest::colourNear (image, 550, 343, Palette::bgMid, 3));
-    EXPECT_TRUE (looktest::colourNear (image, 4, 779, Palette::bgDeep, 2));
-    EXPECT_TRUE (looktest::colourNear (image, 1099, 600, Palette::bgDeep, 2));
-    EXPECT_TRUE (looktest::colourNear (image, 900, 300, backgroundAt (900.5f, 300.5f), 3));
+    EXPECT_TRUE (uitest::colourNear (image, 550, 5, Palette::bgTop, 3));
+    EXPECT_TRUE (uitest::colourNear (image, 550, 343, Palette::bgMid, 3));
+    EXPECT_TRUE (uitest::colourNear (image, 4, 779, Palette::bgDeep, 2));
+    EXPECT_TRUE (uitest::colourNear (image, 1099, 600, Palette::bgDeep, 2));
+    EXPECT_TRUE (uitest::colourNear (image, 900, 300, backgroundAt (900.5f, 300.5f), 3));
 
     // Top bar: three rows, amber at the left, orange in the middle, accent at the right.
-    EXPECT_TRUE (looktest::colourNear (image, 0, 1, Palette::amber, 4));
-    EXPECT_TRUE (looktest::colourNear (image, 550, 1, Palette::orange, 4));
-    EXPECT_TRUE (looktest::colourNear (image, 1099, 1, Palette::accent, 4));
-    EXPECT_TRUE (looktest::colourNear (image, 1099, 2, Palette::accent, 4));
-    EXPECT_TRUE (looktest::colourNear (image, 1099, 3, backgroundAt (1099.5f, 3.5f), 3));
+    EXPECT_TRUE (uitest::colourNear (image, 0, 1, Palette::amber, 4));
+    EXPECT_TRUE (uitest::colourNear (image, 550, 1, Palette::orange, 4));
+    EXPECT_TRUE (uitest::colourNear (image, 1099, 1, Palette::accent, 4));
+    EXPECT_TRUE (uitest::colourNear (image, 1099, 2, Palette::accent, 4));
+    EXPECT_TRUE (uitest::colourNear (image, 1099, 3, backgroundAt (1099.5f, 3.5f), 3));
 
     // The badge inside (18, 12, 88, 88): white ring, sunset sky above, sea below.
-    EXPECT_TRUE (looktest::colourNear (image, 62, 17, Palette::white, 12));
+    EXPECT_TRUE (uitest::colourNear (image, 62, 17, Palette::white, 12));
     const auto sky = image.getPixelAt (62, 30);
     EXPECT_GT (sky.getRed(), 240);
     EXPECT_LT (sky.getBlue(), 110);
@@ -148,30 +148,30 @@ TEST (Content, PaintsBackgroundTopBarHeaderAndPanels)
     EXPECT_GT (sea.getBlue(), sea.getRed() + 100);
 
     // Wordmark: white "Moravel " then accent "Zari" in the header's text column.
-    EXPECT_GT (looktest::countColour (image, { 122, 12, 160, 48 }, Palette::white, 10), 100);
-    EXPECT_GT (looktest::countColour (image, { 200, 12, 182, 48 }, Palette::accent, 10), 50);
-    EXPECT_EQ (looktest::countColour (image, { 0, 12, 122, 90 }, Palette::accent, 10), 0);
+    EXPECT_GT (uitest::countColour (image, { 122, 12, 160, 48 }, Palette::white, 10), 100);
+    EXPECT_GT (uitest::countColour (image, { 200, 12, 182, 48 }, Palette::accent, 10), 50);
+    EXPECT_EQ (uitest::countColour (image, { 0, 12, 122, 90 }, Palette::accent, 10), 0);
 
     // Title between two rules at y 68, in label colour.
     const auto band = titleBand (singleLineTextWidth (uiFont (13.5f, juce::Font::bold).withExtraKerningFactor (0.3f),
                                                       "TONLOTSE"));
-    EXPECT_TRUE (looktest::colourNear (image, 124, 68, Palette::rule, 2));
-    EXPECT_TRUE (looktest::colourNear (image, (int) band.rightRule.getRight() - 2, 68, Palette::rule, 2));
-    EXPECT_GT (looktest::countColour (image, { band.textX, 60, (int) (band.rightRule.getX() - band.titleX), 14 },
+    EXPECT_TRUE (uitest::colourNear (image, 124, 68, Palette::rule, 2));
+    EXPECT_TRUE (uitest::colourNear (image, (int) band.rightRule.getRight() - 2, 68, Palette::rule, 2));
+    EXPECT_GT (uitest::countColour (image, { band.textX, 60, (int) (band.rightRule.getX() - band.titleX), 14 },
                                       Palette::label, 30), 20);
-    EXPECT_EQ (looktest::countColour (image, { (int) band.rightRule.getRight() + 2, 60, 200, 14 }, Palette::label, 30), 0);
+    EXPECT_EQ (uitest::countColour (image, { (int) band.rightRule.getRight() + 2, 60, 200, 14 }, Palette::label, 30), 0);
 
     // Subtitle in textDim below the title.
-    EXPECT_GT (looktest::countColour (image, { 122, 78, 480, 18 }, Palette::textDim, 30), 50);
+    EXPECT_GT (uitest::countColour (image, { 122, 78, 480, 18 }, Palette::textDim, 30), 50);
 
     // Panels: translucent navy over the background, a one-pixel panelOutline edge, titles in label.
-    EXPECT_TRUE (looktest::colourNear (image, 400, 700, backgroundAt (400.5f, 700.5f).overlaidWith (kPanelFill), 3));
-    EXPECT_TRUE (looktest::colourNear (image, 16, 700, Palette::panelOutline, 3));
-    EXPECT_TRUE (looktest::colourNear (image, 705, 700, Palette::panelOutline, 3));
-    EXPECT_TRUE (looktest::colourNear (image, 900, 767, Palette::panelOutline, 3));
-    EXPECT_TRUE (looktest::colourNear (image, 710, 700, backgroundAt (710.5f, 700.5f), 3)); // the gap
-    EXPECT_GT (looktest::countColour (image, { 32, 636, 150, 16 }, Palette::label, 30), 20);
-    EXPECT_GT (looktest::countColour (image, { 730, 636, 150, 16 }, Palette::label, 30), 20);
+    EXPECT_TRUE (uitest::colourNear (image, 400, 700, backgroundAt (400.5f, 700.5f).overlaidWith (kPanelFill), 3));
+    EXPECT_TRUE (uitest::colourNear (image, 16, 700, Palette::panelOutline, 3));
+    EXPECT_TRUE (uitest::colourNear (image, 705, 700, Palette::panelOutline, 3));
+    EXPECT_TRUE (uitest::colourNear (image, 900, 767, Palette::panelOutline, 3));
+    EXPECT_TRUE (uitest::colourNear (image, 710, 700, backgroundAt (710.5f, 700.5f), 3)); // the gap
+    EXPECT_GT (uitest::countColour (image, { 32, 636, 150, 16 }, Palette::label, 30), 20);
+    EXPECT_GT (uitest::countColour (image, { 730, 636, 150, 16 }, Palette::label, 30), 20);
 }
 
 TEST (Content, BadgeThatDoesNotParseLeavesEverythingElseInPlace)
@@ -179,7 +179,7 @@ TEST (Content, BadgeThatDoesNotParseLeavesEverythingElseInPlace)
     Window good (std::make_unique<EditorContent>()), bad (std::make_unique<EditorContent> ("<svg><circle"));
     ASSERT_EQ (bad.content->badge, nullptr);
     const auto withBadge = good.paint(), without = bad.paint();
-    looktest::save (without, "content-window-without-badge");
+    uitest::save (without, "content-window-without-badge");
 
     const juce::Rectangle<int> badgeBox { 18, 12, 88, 88 };
     int differentInside = 0;
@@ -193,7 +193,7 @@ TEST (Content, BadgeThatDoesNotParseLeavesEverythingElseInPlace)
                 ASSERT_TRUE (same) << "(" << x << ", " << y << ") changed outside the badge box";
         }
     EXPECT_GT (differentInside, 4000); // the badge covers most of its box
-    EXPECT_TRUE (looktest::colourNear (without, 62, 17, backgroundAt (62.5f, 17.5f), 3));
+    EXPECT_TRUE (uitest::colourNear (without, 62, 17, backgroundAt (62.5f, 17.5f), 3));
 }
 
 TEST (Content, StatusTextIsRightAlignedInThePanelTitleLine)
@@ -202,14 +202,14 @@ TEST (Content, StatusTextIsRightAlignedInThePanelTitleLine)
     Window none (std::make_unique<EditorContent>()), shortOne (std::make_unique<EditorContent>(), longStatus),
         tooLong (std::make_unique<EditorContent>(), longStatus + " " + longStatus + " " + longStatus);
     const auto a = none.paint(), b = shortOne.paint(), c = tooLong.paint();
-    looktest::save (b, "content-window-status");
+    uitest::save (b, "content-window-status");
 
     const juce::Rectangle<int> status { 216, 636, 474, 16 };
-    EXPECT_EQ (looktest::countColour (a, status, Palette::textDim, 30), 0);
-    EXPECT_GT (looktest::countColour (b, status, Palette::textDim, 30), 50);
+    EXPECT_EQ (uitest::countColour (a, status, Palette::textDim, 30), 0);
+    EXPECT_GT (uitest::countColour (b, status, Palette::textDim, 30), 50);
     // Right-aligned: it ends near the box's right edge, and nothing is drawn right of the box.
-    EXPECT_GT (looktest::countColour (b, { 670, 636, 20, 16 }, Palette::textDim, 30), 3);
-    EXPECT_GT (looktest::countColour (c, { 670, 636, 20, 16 }, Palette::textDim, 30), 3);
+    EXPECT_GT (uitest::countColour (b, { 670, 636, 20, 16 }, Palette::textDim, 30), 3);
+    EXPECT_GT (uitest::countColour (c, { 670, 636, 20, 16 }, Palette::textDim, 30), 3);
     for (const auto* image : { &b, &c })
         for (int y = 630; y < 660; ++y)
             for (int x = 691; x < 706; ++x)

@@ -1,6 +1,7 @@
 #include "GuitarSynth.h"
 #include "TonlotseEditor.h"
 #include "TonlotseProcessor.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -63,13 +64,6 @@ std::vector<float> strummed (const std::vector<std::string>& shapes, double seco
     GuitarSynth guitar (options);
     guitar.progression (shapes, secondsEach);
     return guitar.render (secondsEach * (double) shapes.size());
-}
-
-juce::File outputFolder()
-{
-    if (const char* dir = std::getenv ("TONLOTSE_TEST_OUTPUT"))
-        return juce::File (juce::String::fromUTF8 (dir));
-    return juce::File::getSpecialLocation (juce::File::tempDirectory);
 }
 
 struct EditorFixture : ::testing::Test
@@ -296,12 +290,7 @@ TEST_F (EditorFixture, RendersTheWholeWindowAfterAProgression)
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     EXPECT_EQ (image.getWidth(), 1100);
     EXPECT_EQ (image.getHeight(), 780);
-    juce::PNGImageFormat png;
-    auto file = outputFolder().getChildFile ("editor-progression.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    EXPECT_TRUE (png.writeImageToStream (image, out));
+    uitest::save (image, "editor-progression");
 
     // Top bar starts amber at the left edge; the background below it is navy, not black.
     const auto top = image.getPixelAt (1, 1);

@@ -1,6 +1,8 @@
 #include "GripView.h"
 #include "ViewHelpers.h"
 
+#include "UiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,17 +48,6 @@ struct GripViewFixture : ::testing::Test
         return image;
     }
 
-    static void save (const juce::Image& image, const char* name)
-    {
-        const char* dir = std::getenv ("TONLOTSE_TEST_OUTPUT");
-        const juce::File folder = dir != nullptr ? juce::File (juce::String::fromUTF8 (dir))
-                                                 : juce::File::getSpecialLocation (juce::File::tempDirectory);
-        folder.createDirectory();
-        juce::FileOutputStream out (folder.getChildFile (name));
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
 };
 
 float stringX (int i) { return 46.0f + static_cast<float> (i) * 33.6f; }
@@ -226,7 +217,7 @@ TEST_F (GripViewFixture, RenderedDiagram)
 {
     show (chordIndex (2, 0)); // D: x x 0 2 3 2
     const juce::Image image = render();
-    save (image, "grip-d.png");
+    uitest::save (image, "grip-d");
 
     // The pixel that contains the point (x, y).
     const auto px = [&] (float x, float y) { return image.getPixelAt ((int) std::floor (x), (int) std::floor (y)); };
@@ -256,17 +247,17 @@ TEST_F (GripViewFixture, RenderedDiagram)
     // Held: the same diagram, faded.
     holdLast (chordIndex (2, 0));
     const juce::Image faded = render();
-    save (faded, "grip-d-held.png");
+    uitest::save (faded, "grip-d-held");
     EXPECT_LT (faded.getPixelAt ((int) std::floor (stringX (4)), (int) std::floor (rowY (2))).getAlpha(), 0xe0);
 
     // Capo, high fingering and the no-fingering text, for looking at.
     holdLast (kNoChord);
     show (chordIndex (2, 0), -1, 2);
-    save (render(), "grip-d-capo2.png");
+    uitest::save (render(), "grip-d-capo2");
     show (chordIndex (8, 0));
     const juce::Image ab = render();
-    save (ab, "grip-ab.png");
+    uitest::save (ab, "grip-ab");
     EXPECT_LT (ab.getPixelAt (120, 60).getRed(), 0x20); // no nut: card only
     show (chordIndex (4, kSingleNoteType));
-    save (render(), "grip-single-note.png");
+    uitest::save (render(), "grip-single-note");
 }

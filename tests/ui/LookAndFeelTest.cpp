@@ -1,4 +1,4 @@
-#include "LookTestSupport.h"
+#include "UiTestSupport.h"
 #include "MoravelLookAndFeel.h"
 #include "ViewHelpers.h"
 
@@ -192,41 +192,41 @@ TEST (Look, KnobsPaintTrackValueArcBodyAndPointer)
 {
     MoravelLookAndFeel lf;
     Knob atStart (lf, 0.0), middle (lf, 0.5), disabled (lf, 0.5, false);
-    const auto start = looktest::render (atStart.slider);
-    const auto mid = looktest::render (middle.slider);
-    const auto off = looktest::render (disabled.slider);
+    const auto start = uitest::render (atStart.slider);
+    const auto mid = uitest::render (middle.slider);
+    const auto off = uitest::render (disabled.slider);
 
     const auto geometry = knobGeometry (0, 0, 72, 68, 0.5f, kStart, kEnd);
-    const auto hovered = looktest::render (72, 88, [&] (juce::Graphics& g) {
+    const auto hovered = uitest::render (72, 88, [&] (juce::Graphics& g) {
         drawKnob (g, geometry, knobLook (geometry, true, true));
     });
-    looktest::save (strip ({ start, mid, off, hovered }), "look-knobs-start-middle-disabled-hovered");
+    uitest::save (strip ({ start, mid, off, hovered }), "look-knobs-start-middle-disabled-hovered");
 
     // Start: the track all round, no amber dot at the start, the pointer down at the lower left.
-    EXPECT_TRUE (looktest::colourNear (start, kStartPoint.x, kStartPoint.y, Palette::panelOutline, 3));
-    EXPECT_TRUE (looktest::colourNear (start, kUpperLeft.x, kUpperLeft.y, Palette::panelOutline, 3));
-    EXPECT_TRUE (looktest::colourNear (start, kUpperRight.x, kUpperRight.y, Palette::panelOutline, 3));
-    EXPECT_TRUE (looktest::colourNear (start, 26, 43, Palette::white, 8)); // pointer, 13 towards 225 degrees
+    EXPECT_TRUE (uitest::colourNear (start, kStartPoint.x, kStartPoint.y, Palette::panelOutline, 3));
+    EXPECT_TRUE (uitest::colourNear (start, kUpperLeft.x, kUpperLeft.y, Palette::panelOutline, 3));
+    EXPECT_TRUE (uitest::colourNear (start, kUpperRight.x, kUpperRight.y, Palette::panelOutline, 3));
+    EXPECT_TRUE (uitest::colourNear (start, 26, 43, Palette::white, 8)); // pointer, 13 towards 225 degrees
 
     // Middle: the value arc up to twelve o'clock in the amber-orange gradient, track beyond it.
-    EXPECT_TRUE (looktest::colourNear (mid, kUpperLeft.x, kUpperLeft.y, kArcMid, 6));
-    EXPECT_TRUE (looktest::colourNear (mid, kUpperRight.x, kUpperRight.y, Palette::panelOutline, 3));
-    EXPECT_TRUE (looktest::colourNear (mid, kPointerAtTop.x, kPointerAtTop.y, Palette::white, 3));
+    EXPECT_TRUE (uitest::colourNear (mid, kUpperLeft.x, kUpperLeft.y, kArcMid, 6));
+    EXPECT_TRUE (uitest::colourNear (mid, kUpperRight.x, kUpperRight.y, Palette::panelOutline, 3));
+    EXPECT_TRUE (uitest::colourNear (mid, kPointerAtTop.x, kPointerAtTop.y, Palette::white, 3));
     // The body: bgTop brightened by 0.25 (0xff415f8b) at its top to bgDeep at its bottom.
-    EXPECT_TRUE (looktest::colourNear (mid, 36, 34, juce::Colour (0xff415f8b).interpolatedWith (Palette::bgDeep, 0.51f), 3));
-    EXPECT_TRUE (looktest::colourNear (mid, 36, 54, Palette::bgDeep, 6));
-    EXPECT_TRUE (looktest::rgbNear (mid, kOutlineTop.x, kOutlineTop.y, Palette::outline, 8));
+    EXPECT_TRUE (uitest::colourNear (mid, 36, 34, juce::Colour (0xff415f8b).interpolatedWith (Palette::bgDeep, 0.51f), 3));
+    EXPECT_TRUE (uitest::colourNear (mid, 36, 54, Palette::bgDeep, 6));
+    EXPECT_TRUE (uitest::rgbNear (mid, kOutlineTop.x, kOutlineTop.y, Palette::outline, 8));
     // The value box spans the bottom 20 rows and shows the value in textLight.
-    EXPECT_GT (looktest::countColour (mid, { 0, 68, 72, 20 }, Palette::textLight, 30), 5);
+    EXPECT_GT (uitest::countColour (mid, { 0, 68, 72, 20 }, Palette::textLight, 30), 5);
 
     // Disabled: track and body as usual, no value arc, a dim pointer.
-    EXPECT_TRUE (looktest::colourNear (off, kUpperLeft.x, kUpperLeft.y, Palette::panelOutline, 3));
-    EXPECT_TRUE (looktest::colourNear (off, kPointerAtTop.x, kPointerAtTop.y, Palette::textDim, 3));
-    EXPECT_TRUE (looktest::colourNear (off, 36, 34, mid.getPixelAt (36, 34), 1));
+    EXPECT_TRUE (uitest::colourNear (off, kUpperLeft.x, kUpperLeft.y, Palette::panelOutline, 3));
+    EXPECT_TRUE (uitest::colourNear (off, kPointerAtTop.x, kPointerAtTop.y, Palette::textDim, 3));
+    EXPECT_TRUE (uitest::colourNear (off, 36, 34, mid.getPixelAt (36, 34), 1));
 
     // Under the mouse: the body outline turns accent.
-    EXPECT_TRUE (looktest::rgbNear (hovered, kOutlineTop.x, kOutlineTop.y, Palette::accent, 8));
-    EXPECT_TRUE (looktest::colourNear (hovered, kUpperLeft.x, kUpperLeft.y, kArcMid, 6));
+    EXPECT_TRUE (uitest::rgbNear (hovered, kOutlineTop.x, kOutlineTop.y, Palette::accent, 8));
+    EXPECT_TRUE (uitest::colourNear (hovered, kUpperLeft.x, kUpperLeft.y, kArcMid, 6));
 }
 
 TEST (Look, ComboBoxPaintsGradientBodyOutlineArrowAndWhiteText)
@@ -237,22 +237,22 @@ TEST (Look, ComboBoxPaintsGradientBodyOutlineArrowAndWhiteText)
     box.addItemList ({ "Akustik", "E-Gitarre" }, 1);
     box.setSelectedId (1, juce::dontSendNotification);
     box.setBounds (0, 0, 166, 28);
-    const auto image = looktest::render (box);
-    looktest::save (image, "look-combobox");
+    const auto image = uitest::render (box);
+    uitest::save (image, "look-combobox");
 
-    EXPECT_TRUE (looktest::colourNear (image, 120, 2, Palette::bgTop, 4));
-    EXPECT_TRUE (looktest::colourNear (image, 120, 25, Palette::bgMid, 4));
-    EXPECT_TRUE (looktest::colourNear (image, 120, 0, Palette::outline, 4));
-    EXPECT_TRUE (looktest::colourNear (image, 0, 14, Palette::outline, 4));
-    EXPECT_TRUE (looktest::colourNear (image, 150, 13, Palette::label, 4));  // arrow, 16 from the right
-    EXPECT_TRUE (looktest::colourNear (image, 150, 19, Palette::bgMid, 12)); // below the arrow's tip
-    EXPECT_GT (looktest::countColour (image, { 2, 4, 80, 20 }, Palette::white, 30), 10);
+    EXPECT_TRUE (uitest::colourNear (image, 120, 2, Palette::bgTop, 4));
+    EXPECT_TRUE (uitest::colourNear (image, 120, 25, Palette::bgMid, 4));
+    EXPECT_TRUE (uitest::colourNear (image, 120, 0, Palette::outline, 4));
+    EXPECT_TRUE (uitest::colourNear (image, 0, 14, Palette::outline, 4));
+    EXPECT_TRUE (uitest::colourNear (image, 150, 13, Palette::label, 4));  // arrow, 16 from the right
+    EXPECT_TRUE (uitest::colourNear (image, 150, 19, Palette::bgMid, 12)); // below the arrow's tip
+    EXPECT_GT (uitest::countColour (image, { 2, 4, 80, 20 }, Palette::white, 30), 10);
 
     // No pressed look: a box held down paints the same body.
-    const auto pressed = looktest::render (166, 28, [&] (juce::Graphics& g) {
+    const auto pressed = uitest::render (166, 28, [&] (juce::Graphics& g) {
         lf.drawComboBox (g, 166, 28, true, 0, 0, 166, 28, box);
     });
-    const auto released = looktest::render (166, 28, [&] (juce::Graphics& g) {
+    const auto released = uitest::render (166, 28, [&] (juce::Graphics& g) {
         lf.drawComboBox (g, 166, 28, false, 0, 0, 166, 28, box);
     });
     for (int x = 0; x < 166; x += 5)

@@ -1,5 +1,7 @@
 #include "NoteStrip.h"
 
+#include "UiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,35 +16,10 @@ const juce::Colour kBackdrop { 0xff0a2147 };
 juce::Image render (NoteStrip& strip)
 {
     strip.setBounds (0, 0, kW, kH);
-    juce::Image image (juce::Image::ARGB, kW, kH, true);
-    juce::Graphics g (image);
-    g.fillAll (kBackdrop);
-    strip.paintEntireComponent (g, false);
-    return image;
+    return uitest::renderOn (strip, kBackdrop);
 }
 
-void save (const juce::Image& image, const char* name)
-{
-    const auto dir = juce::SystemStats::getEnvironmentVariable ("TONLOTSE_TEST_OUTPUT", {});
-    if (dir.isEmpty())
-        return;
-    juce::File file = juce::File (dir).getChildFile (juce::String (name) + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
 
-::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 3)
-{
-    const int d = juce::jmax (std::abs (actual.getRed() - expected.getRed()),
-                              std::abs (actual.getGreen() - expected.getGreen()),
-                              std::abs (actual.getBlue() - expected.getBlue()));
-    if (d <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not near "
-                                         << expected.toDisplayString (true);
-}
 
 const StripKey& keyOf (const std::vector<StripKey>& keys, int midi)
 {
@@ -203,7 +180,7 @@ TEST (NoteStrip, RendersKeysTintsBarAndLabels)
 {
     NoteStrip strip;
     const auto plainImage = render (strip);
-    save (plainImage, "note_strip_plain");
+    uitest::save (plainImage, "note_strip_plain");
 
     ViewState state;
     auto& notes = state.snapshot.analysis.notes;
@@ -215,23 +192,23 @@ TEST (NoteStrip, RendersKeysTintsBarAndLabels)
     state.snapshot.analysis.lowestNote = 40;
     strip.update (state);
     const auto image = render (strip);
-    save (image, "note_strip_e_major");
+    uitest::save (image, "note_strip_e_major");
 
     const auto keys = noteStripKeys (strip.getLevels(), strip.getLowestNote(), (float) kW, (float) kH);
     // Plain white and black keys.
-    EXPECT_TRUE (near (pixelIn (image, keyOf (keys, 38).bounds, 0.5f, 0.8f), Palette::keyWhite));
-    EXPECT_TRUE (near (pixelIn (image, keyOf (keys, 59).bounds, 0.5f, 0.8f), Palette::keyWhite));
-    EXPECT_TRUE (near (pixelIn (image, keyOf (keys, 39).bounds, 0.5f, 0.5f), Palette::bgDeep));
+    EXPECT_TRUE (uitest::near (pixelIn (image, keyOf (keys, 38).bounds, 0.5f, 0.8f), Palette::keyWhite));
+    EXPECT_TRUE (uitest::near (pixelIn (image, keyOf (keys, 59).bounds, 0.5f, 0.8f), Palette::keyWhite));
+    EXPECT_TRUE (uitest::near (pixelIn (image, keyOf (keys, 39).bounds, 0.5f, 0.5f), Palette::bgDeep));
     // Full-level keys are amber, white or black.
-    EXPECT_TRUE (near (pixelIn (image, keyOf (keys, 40).bounds, 0.5f, 0.3f), Palette::amber));
-    EXPECT_TRUE (near (pixelIn (image, keyOf (keys, 56).bounds, 0.5f, 0.5f), Palette::amber));
+    EXPECT_TRUE (uitest::near (pixelIn (image, keyOf (keys, 40).bounds, 0.5f, 0.3f), Palette::amber));
+    EXPECT_TRUE (uitest::near (pixelIn (image, keyOf (keys, 56).bounds, 0.5f, 0.5f), Palette::amber));
     // A weak key leans to orange over the white key.
     const auto weak = pixelIn (image, keyOf (keys, 47).bounds, 0.5f, 0.3f);
-    EXPECT_TRUE (near (weak, Palette::keyWhite.overlaidWith (heatColour (0.3f).withAlpha (0.65f * 0.3f + 0.35f))));
+    EXPECT_TRUE (uitest::near (weak, Palette::keyWhite.overlaidWith (heatColour (0.3f).withAlpha (0.65f * 0.3f + 0.35f))));
     // The lowest-note bar near the bottom of E2.
     const auto& e2 = keyOf (keys, 40);
-    EXPECT_TRUE (near (image.getPixelAt ((int) e2.bounds.getCentreX(), 83), Palette::accent));
-    EXPECT_TRUE (near (plainImage.getPixelAt ((int) e2.bounds.getCentreX(), 83), Palette::keyWhite));
+    EXPECT_TRUE (uitest::near (image.getPixelAt ((int) e2.bounds.getCentreX(), 83), Palette::accent));
+    EXPECT_TRUE (uitest::near (plainImage.getPixelAt ((int) e2.bounds.getCentreX(), 83), Palette::keyWhite));
     // The C labels are dark text at the bottom of the C keys; D3 beside C3 carries none.
     const auto darkPixels = [&image] (const StripKey& key)
     {

@@ -1,5 +1,7 @@
 #include "TimelineView.h"
 
+#include "UiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,37 +25,12 @@ ViewState historyState (double now, std::vector<HistoryEntry> history)
 juce::Image render (TimelineView& view)
 {
     view.setBounds (0, 0, kW, kH);
-    juce::Image image (juce::Image::ARGB, kW, kH, true);
-    juce::Graphics g (image);
-    g.fillAll (kBackdrop);
-    view.paintEntireComponent (g, false);
-    return image;
+    return uitest::renderOn (view, kBackdrop);
 }
 
-void save (const juce::Image& image, const char* name)
-{
-    const auto dir = juce::SystemStats::getEnvironmentVariable ("TONLOTSE_TEST_OUTPUT", {});
-    if (dir.isEmpty())
-        return;
-    juce::File file = juce::File (dir).getChildFile (juce::String (name) + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
 
 juce::Colour cardColour() { return kBackdrop.overlaidWith (Palette::bgDeep.withAlpha (0.55f)); }
 
-::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 3)
-{
-    const int d = juce::jmax (std::abs (actual.getRed() - expected.getRed()),
-                              std::abs (actual.getGreen() - expected.getGreen()),
-                              std::abs (actual.getBlue() - expected.getBlue()));
-    if (d <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not near "
-                                         << expected.toDisplayString (true);
-}
 
 const TimelineBar* barOf (const std::vector<TimelineBar>& bars, int historyIndex)
 {
@@ -102,11 +79,11 @@ TEST (TimelineView, OnlyEntriesReachingIntoTheWindowAreDrawn)
     TimelineView view;
     view.state = &state;
     const auto image = render (view);
-    save (image, "timeline_left_edge");
+    uitest::save (image, "timeline_left_edge");
     // The bar is cut at the plot's left edge: inside it is the bar's colour, left of it the card.
     const auto barColour = cardColour().overlaidWith (Palette::accent.withAlpha (0.55f));
-    EXPECT_TRUE (near (image.getPixelAt (40, 40), barColour));
-    EXPECT_TRUE (near (image.getPixelAt (14, 40), cardColour()));
+    EXPECT_TRUE (uitest::near (image.getPixelAt (40, 40), barColour));
+    EXPECT_TRUE (uitest::near (image.getPixelAt (14, 40), cardColour()));
 }
 
 TEST (TimelineView, NewestEntryGetsTheGradientEvenWhenShort)
@@ -184,9 +161,9 @@ TEST (TimelineView, ColoursAlternateByHistoryPositionCountingNoChordEntries)
     TimelineView view;
     view.state = &state;
     const auto image = render (view);
-    save (image, "timeline_alternating");
-    EXPECT_TRUE (near (image.getPixelAt ((int) bars[1].bounds.getX() + 3, 40), cardColour().overlaidWith (even)));
-    EXPECT_TRUE (near (image.getPixelAt ((int) bars[2].bounds.getX() + 3, 40), cardColour().overlaidWith (odd)));
+    uitest::save (image, "timeline_alternating");
+    EXPECT_TRUE (uitest::near (image.getPixelAt ((int) bars[1].bounds.getX() + 3, 40), cardColour().overlaidWith (even)));
+    EXPECT_TRUE (uitest::near (image.getPixelAt ((int) bars[2].bounds.getX() + 3, 40), cardColour().overlaidWith (odd)));
     const auto newestTopLeft = image.getPixelAt ((int) bars[4].bounds.getX() + 3, 40);
     EXPECT_GT (newestTopLeft.getRed(), 240);
     EXPECT_GT (newestTopLeft.getGreen(), 170); // near amber at the top-left
@@ -242,13 +219,13 @@ TEST (TimelineView, WithoutStateOrHistory)
 {
     TimelineView view;
     const auto bare = render (view);
-    EXPECT_TRUE (near (bare.getPixelAt (16 + 1036, 50), cardColour())); // no grid line before the first tick
+    EXPECT_TRUE (uitest::near (bare.getPixelAt (16 + 1036, 50), cardColour())); // no grid line before the first tick
 
     const auto state = historyState (5.0, {});
     view.state = &state;
     const auto empty = render (view);
-    save (empty, "timeline_empty");
+    uitest::save (empty, "timeline_empty");
     EXPECT_TRUE (timelineBars (state, (float) kW, (float) kH).empty());
-    EXPECT_TRUE (near (empty.getPixelAt (16 + 1036, 50), Palette::panelOutline));
-    EXPECT_TRUE (near (empty.getPixelAt (16 + 518, 50), Palette::panelOutline));
+    EXPECT_TRUE (uitest::near (empty.getPixelAt (16 + 1036, 50), Palette::panelOutline));
+    EXPECT_TRUE (uitest::near (empty.getPixelAt (16 + 518, 50), Palette::panelOutline));
 }

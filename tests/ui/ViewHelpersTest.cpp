@@ -1,4 +1,4 @@
-#include "LookTestSupport.h"
+#include "UiTestSupport.h"
 #include "ViewHelpers.h"
 
 #include <cmath>
@@ -126,13 +126,13 @@ TEST (ViewHelpers, SectionTitleAreaInsetsAndNeverGoesNegative)
 
 TEST (ViewHelpers, CardIsTranslucentNavyWithOnePixelOutline)
 {
-    const auto image = looktest::render (200, 100, [] (juce::Graphics& g) {
+    const auto image = uitest::render (200, 100, [] (juce::Graphics& g) {
         drawCard (g, { 0.0f, 0.0f, 200.0f, 100.0f });
         drawSectionTitle (g, "GRIFF", sectionTitleArea (200.0f, 100.0f));
     });
-    EXPECT_TRUE (looktest::colourNear (image, 100, 80, Palette::bgDeep.withAlpha ((juce::uint8) 0x8c)));
-    EXPECT_TRUE (looktest::colourNear (image, 0, 50, Palette::panelOutline, 3));
-    EXPECT_TRUE (looktest::colourNear (image, 100, 99, Palette::panelOutline, 3));
-    EXPECT_TRUE (looktest::colourNear (image, 0, 0, juce::Colours::transparentBlack)); // rounded corner
-    EXPECT_GT (looktest::countColour (image, { 16, 10, 60, 16 }, Palette::label, 40), 5); // the title's glyphs
+    EXPECT_TRUE (uitest::colourNear (image, 100, 80, Palette::bgDeep.withAlpha ((juce::uint8) 0x8c)));
+    EXPECT_TRUE (uitest::colourNear (image, 0, 50, Palette::panelOutline, 3));
+    EXPECT_TRUE (uitest::colourNear (image, 100, 99, Palette::panelOutline, 3));
+    EXPECT_TRUE (uitest::colourNear (image, 0, 0, juce::Colours::transparentBlack)); // rounded corner
+    EXPECT_GT (uitest::countColour (image, { 16, 10, 60, 16 }, Palette::label, 40), 5); // the title's glyphs
 }

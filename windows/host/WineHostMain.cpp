@@ -83,7 +83,7 @@ void setChoice (juce::AudioPluginInstance& plugin, int index, int choice)
     parameter->setValueNotifyingHost (steps > 1 ? (float) choice / (float) (steps - 1) : 0.0f);
 }
 
-// Runs one silent block so that parameter changes reach the module's processor.
+// Runs one silent block so that parameter changes reach the module's processor (prepared).
 void processSilence (juce::AudioPluginInstance& plugin)
 {
     juce::AudioBuffer<float> buffer (2, kBlockSize);
@@ -170,9 +170,9 @@ void checkChordMidi (Checks& checks, juce::AudioPluginInstance& plugin)
     const auto audio = guitar.render (3.5);
 
     setChoice (plugin, kMidiOut, 1);
-    plugin.prepareToPlay (kSampleRate, kBlockSize);
 
     std::vector<int> noteOns;
+    bool velocity96 = true;
     bool passedThrough = true;
     juce::AudioBuffer<float> buffer (2, kBlockSize);
     juce::MidiBuffer midi;
@@ -191,21 +191,20 @@ void checkChordMidi (Checks& checks, juce::AudioPluginInstance& plugin)
         {
             const auto message = metadata.getMessage();
             if (message.isNoteOn() && message.getChannel() == 1)
+            {
                 noteOns.push_back (message.getNoteNumber());
+                velocity96 = velocity96 && message.getVelocity() == 96;
+            }
         }
     }
-    plugin.releaseResources();
-    setChoice (plugin, kMidiOut, 0);
-    processSilence (plugin);
-
     juce::StringArray sent;
     for (int note : noteOns)
         sent.add (juce::String (note));
     const std::vector<int> expected { 36, 60, 64, 67 };
     const bool firstChordIsC = noteOns.size() >= expected.size()
                             && std::equal (expected.begin(), expected.end(), noteOns.begin());
-    checks.expect (firstChordIsC, "strummed C major sends note-ons 36 60 64 67 on channel 1",
-                   "note-ons: " + sent.joinIntoString (" "));
+    checks.expect (firstChordIsC && velocity96, "strummed C major sends note-ons 36 60 64 67, velocity 96, channel 1",
+                   "note-ons: " + sent.joinIntoString (" ") + (velocity96 ? "" : ", another velocity"));
     checks.expect (passedThrough, "audio passes through unchanged");
 }
 
@@ -251,7 +250,6 @@ void checkState (Checks& checks, juce::AudioPluginInstance& plugin, juce::VST3Pl
     if (! checks.expect (restored != nullptr, "second instance for the restore", error))
         return;
     restored->setStateInformation (state.getData(), (int) state.getSize());
-    processSilence (*restored);
 
     juce::StringArray differing;
     for (int i = 0; i < kParameterCount - 1; ++i)
@@ -386,9 +384,11 @@ int main (int argc, char** argv)
             {
                 checkParameters (checks, *plugin);
                 checkBuses (checks, *plugin);
+                plugin->prepareToPlay (kSampleRate, kBlockSize);
                 checkChordMidi (checks, *plugin);
                 checkState (checks, *plugin, format, description);
                 checkEditor (checks, *plugin, argc > 2 ? juce::File (juce::String::fromUTF8 (argv[2])) : juce::File());
+                plugin->releaseResources();
             }
         }
     }

@@ -1,13 +1,13 @@
 #pragma once
 
-// Rendering helpers for the look, chord-card and window-background tests.
+// Rendering helpers for the tests of the views, the look and the editor.
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
 
-namespace looktest
+namespace uitest
 {
 inline juce::Image render (juce::Component& c)
 {
@@ -24,6 +24,28 @@ juce::Image render (int width, int height, PaintFn&& paint)
     juce::Graphics g (image);
     paint (g);
     return image;
+}
+
+// The component painted over an opaque backdrop (the views are translucent cards).
+inline juce::Image renderOn (juce::Component& c, juce::Colour backdrop)
+{
+    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (backdrop);
+    c.paintEntireComponent (g, false);
+    return image;
+}
+
+// Red, green and blue within tolerance of each other.
+inline ::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 3)
+{
+    const int d = juce::jmax (std::abs (actual.getRed() - expected.getRed()),
+                              std::abs (actual.getGreen() - expected.getGreen()),
+                              std::abs (actual.getBlue() - expected.getBlue()));
+    if (d <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not near "
+                                         << expected.toDisplayString (true);
 }
 
 // The image composited over an opaque colour, for looking at translucent views.
@@ -95,4 +117,4 @@ inline int maxBrightness (const juce::Image& image, juce::Rectangle<int> r)
         }
     return best;
 }
-} // namespace looktest
+} // namespace uitest
