@@ -83,6 +83,27 @@ double microsecondsPer (Fn&& fn, int repeats = 400)
     return medianOf (samples);
 }
 
+// The sample feed alone (filter, decimation, ring, onset energy): the hop counter is held at 0, so
+// no hop runs.
+void feedOnly (double rate, const std::vector<float>& audio)
+{
+    double best = 1e30;
+    for (int run = 0; run < 3; ++run)
+    {
+        ChordEngine engine;
+        prepared (engine, rate, false);
+        const double start = cpuSeconds();
+        for (float x : audio)
+        {
+            engine.pushSample (x);
+            engine.hopCounter = 0;
+        }
+        best = std::min (best, cpuSeconds() - start);
+    }
+    std::printf ("  %6.1f kHz  %.3f ms CPU per audio second (%.1f ns per input)\n", rate / 1000.0,
+                 1e3 * best * rate / (double) audio.size(), 1e9 * best / (double) audio.size());
+}
+
 // One hop's stages on the state left by a second of guitar (gate open, warm start in place).
 void hopStages (double rate, bool fast)
 {
@@ -167,6 +188,10 @@ int main()
         for (bool fast : { false, true })
             throughput (rate, fast, audio);
     }
+
+    std::printf ("\nSample feed alone (filter and decimation, no hops), best of 3:\n");
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        feedOnly (rate, guitarAudio (rate, 10.0));
 
     std::printf ("\nCost of one hop (median of 400), by stage (FFT = JUCE's frequency-only transform, magnitudes included;\n"
                  "the stages are timed apart, so they need not add up to the hop exactly):\n");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -21,6 +22,10 @@ constexpr int32_t kFrameSmall = 1 << kFftOrderSmall;
 constexpr int32_t kRingMask = ChordEngine::kRingSize - 1;
 constexpr double kFallbackSampleRate = 48000.0; // for a rate nothing sensible can be built for
 constexpr double kHighestSampleRate = 1.0e6;
+
+// Eight running sums side by side: lane-wise multiply and add only, so each lane rounds as the
+// scalar sum would.
+typedef float FirVector __attribute__ ((vector_size (32), aligned (4), may_alias));
 
 // A host rate that is not a positive finite number up to 1 MHz cannot be analysed; the engine
 // then prepares for its default rate rather than building filters and kernels from garbage.
@@ -95,6 +100,26 @@ void buildKernel (SpectralKernel& kernel, int32_t fftSize, double analysisRate, 
 
 ChordEngine::ChordEngine() noexcept = default;
 
+// Input j of phase p = j mod D belongs to the outputs emitted at inputs j + (D - 1 - p) + s D for
+// s = 0, 1, ..., as their tap k = p + T - (s + 1) D, as long as k >= 0.
+void ChordEngine::buildPhaseTaps()
+{
+    // With T = 24 D + 1 taps an input feeds at most 24 + 1 outputs.
+    static_assert (kFirTapsPerFactor + 1 < kFirSlots, "every output in flight has a slot");
+    const auto taps = static_cast<int32_t> (firCoefficients.size());
+    firFullSlots = taps / decimation;
+    firExtraSlotPhase = decimation - taps % decimation;
+    firPhaseTaps.assign (static_cast<size_t> (decimation) * kFirSlots, 0.0f);
+    for (int32_t phase = 0; phase < decimation; ++phase)
+        for (int32_t slot = 0; slot < kFirSlots; ++slot)
+        {
+            const int32_t k = phase + taps - (slot + 1) * decimation;
+            if (k >= 0)
+                firPhaseTaps[static_cast<size_t> (phase * kFirSlots + slot)] = firCoefficients[static_cast<size_t> (k)];
+        }
+    std::fill (std::begin (firPartialSums), std::end (firPartialSums), 0.0f);
+}
+
 ChordEngine::~ChordEngine() = default;
 
 void ChordEngine::prepare (double newSampleRate)
@@ -108,6 +133,7 @@ void ChordEngine::prepare (double newSampleRate)
     firHistory.assign (2 * taps, 0.0f);
     firWritePos = 0;
     decimationPhase = 0;
+    buildPhaseTaps();
     analysisRate = sampleRate / decimation;
     ring.assign (static_cast<size_t> (kRingSize), 0.0f);
     ringWritePos = 0;
@@ -210,16 +236,28 @@ bool ChordEngine::pushSample (float x) noexcept
     if (++firWritePos == taps)
         firWritePos = 0;
 
+    // The input's term of every output whose window holds it. The output due next gets its last
+    // term, so when it is emitted below its sum is the T-tap dot product over the history.
+    {
+        const float* phaseTaps = firPhaseTaps.data() + decimationPhase * kFirSlots;
+        float* sums = firPartialSums;
+        int32_t s = 0;
+        for (; s + 8 <= firFullSlots; s += 8)
+            *reinterpret_cast<FirVector*> (sums + s) += *reinterpret_cast<const FirVector*> (phaseTaps + s) * x;
+        for (; s < firFullSlots; ++s)
+            sums[s] += phaseTaps[s] * x;
+        if (decimationPhase >= firExtraSlotPhase)
+            sums[s] += phaseTaps[s] * x;
+    }
+
     if (++decimationPhase < decimation)
         return false;
 
     decimationPhase = 0;
 
-    const float* h = history + firWritePos;
-    const float* c = firCoefficients.data();
-    float y = 0.0f;
-    for (size_t k = 0; k < taps; ++k)
-        y += c[k] * h[k];
+    const float y = firPartialSums[0];
+    std::memmove (firPartialSums, firPartialSums + 1, (kFirSlots - 1) * sizeof (float));
+    firPartialSums[kFirSlots - 1] = 0.0f;
 
     ring[static_cast<size_t> (ringWritePos)] = y;
     ringWritePos = (ringWritePos + 1) & kRingMask;

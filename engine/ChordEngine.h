@@ -41,6 +41,7 @@ public:
     void smoothChords() noexcept;
     void buildNoteTemplates() noexcept;
     void buildChordModels();
+    void buildPhaseTaps();
 
     // Members are public so that the processor can read the snapshot and tests can inspect state;
     // declaration order is construction order.
@@ -104,6 +105,17 @@ public:
     enum class VectorPath : int32_t { baseline, avx2, avx512 };
     VectorPath vectorPath = bestVectorPath();
 
+    // The anti-alias filter run as the inputs arrive: running sums of the decimated outputs whose
+    // windows have begun (slot s completes s outputs from now; slots not begun hold +0), and for
+    // each input phase the tap that an input adds to every slot. Each sum takes its terms in tap
+    // order, as the dot product over firHistory would, without its chain of dependent additions.
+    static constexpr int32_t kFirSlots = 32;
+    float firPartialSums[kFirSlots] {};
+    std::vector<float> firPhaseTaps; // decimation rows of kFirSlots
+    int32_t firFullSlots = 0;        // slots every input adds to: taps / decimation
+    int32_t firExtraSlotPhase = 0;   // from this phase on an input also begins slot firFullSlots
+
     float* gramRows() noexcept;
+    const float* gramRows() const noexcept { return const_cast<ChordEngine*> (this)->gramRows(); }
     static VectorPath bestVectorPath() noexcept;
 };

@@ -1,6 +1,7 @@
 #include "ChordEngine.h"
 
 #include <cmath>
+#include <limits>
 
 // Chord scoring and smoothing: one hop's chroma and lowest note against every chord model, then a
 // probability over the 265 states carried from hop to hop. Single precision except where a sum or
@@ -81,10 +82,23 @@ void ChordEngine::scoreChords (const float* chroma, int32_t lowestNote, bool val
 
     noChordWins = valid && scores[kNoChord] >= mx;
 
+    // Equal differences (every chord of an invalid frame) reuse the last exponential.
     double total = 0.0;
+    float lastDifference = std::numeric_limits<float>::quiet_NaN();
+    double lastExp = 0.0;
     for (int32_t i = 0; i < kStateCount; ++i)
     {
-        const double l = scores[i] < kExclusionCut ? 0.0 : std::exp ((double) (scores[i] - mx));
+        double l = 0.0;
+        if (! (scores[i] < kExclusionCut))
+        {
+            const float difference = scores[i] - mx;
+            if (difference != lastDifference)
+            {
+                lastDifference = difference;
+                lastExp = std::exp ((double) difference);
+            }
+            l = lastExp;
+        }
         likelihoods[i] = (float) l;
         total += l;
     }

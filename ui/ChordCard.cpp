@@ -104,7 +104,7 @@ ChordCardTexts chordCardTexts (const ViewState& state)
     const int n = analysis.lowestNote;
     t.lowestNote = n >= 0 ? toJuceString (noteName (n % 12, international)) + juce::String (n / 12 - 1) : kDash;
     t.tuning = tuningText (analysis.tuningCents);
-    t.level = analysis.levelDb > kNoLevelDb ? juce::String (juce::roundToInt (analysis.levelDb)) + " dB" : kDash;
+    t.level = analysis.levelDb > kNoLevelDb && std::isfinite (analysis.levelDb) ? juce::String (juce::roundToInt (analysis.levelDb)) + " dB" : kDash;
     t.levelColour = analysis.aboveGate ? Palette::textLight : Palette::warn;
     return t;
 }

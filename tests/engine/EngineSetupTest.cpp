@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -140,6 +142,42 @@ TEST (EngineSetup, AntiAliasFilterPassesLowTonesAndRejectsAliases)
         const double gain = std::sqrt (2.0 * energy / (to - from));
         EXPECT_GE (gain, c.minGain);
         EXPECT_LE (gain, c.maxGain);
+    }
+}
+
+// Every decimated output is, bit for bit, the T-tap dot product of the coefficients with the
+// history as it stands (summed in tap order from 0), whatever the inputs: noise, exact and negative
+// zeros, denormals, large values, an infinity and a NaN.
+TEST (EngineSetup, DecimatedOutputsAreTheFilterDotProductBitForBit)
+{
+    for (double rate : { 8000.0, 22050.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto e = preparedEngine (rate);
+        std::mt19937 random (11);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        const float specials[] = { 0.0f, -0.0f, 1e-40f, -3e-39f, 3e30f, -7e20f };
+        const size_t taps = e->firCoefficients.size();
+        int64_t checked = 0;
+        for (int i = 0; i < 3000 * e->decimation; ++i)
+        {
+            float x = i % 7 == 3 ? specials[(size_t) (i / 7) % std::size (specials)] : dist (random);
+            if (i == 500 * e->decimation + 1)
+                x = HUGE_VALF; // then NaN: both leave the filter once they have left its window
+            if (i == 1500 * e->decimation + 2)
+                x = std::nanf ("");
+            const int64_t before = e->decimatedCount;
+            e->pushSample (x);
+            if (e->decimatedCount == before)
+                continue;
+            float y = 0.0f;
+            for (size_t k = 0; k < taps; ++k)
+                y += e->firCoefficients[k] * e->firHistory[e->firWritePos + k];
+            const float out = e->ring[(size_t) ((e->ringWritePos - 1) & 8191)];
+            ASSERT_EQ (std::memcmp (&out, &y, sizeof y), 0) << "output " << before << ": " << out << " vs " << y;
+            ++checked;
+        }
+        EXPECT_EQ (checked, 3000);
     }
 }
 
@@ -298,6 +336,8 @@ void expectSameSetUp (const ChordEngine& a, const ChordEngine& b)
     EXPECT_EQ (a.windowSum, b.windowSum);
     expectSameContents (a.firCoefficients, b.firCoefficients, "firCoefficients");
     expectSameContents (a.firHistory, b.firHistory, "firHistory");
+    expectSameContents (a.firPartialSums, b.firPartialSums, "firPartialSums");
+    expectSameContents (a.firPhaseTaps, b.firPhaseTaps, "firPhaseTaps");
     expectSameContents (a.ring, b.ring, "ring");
     for (int k = 0; k < 2; ++k)
     {
@@ -311,6 +351,8 @@ void expectSameSetUp (const ChordEngine& a, const ChordEngine& b)
     expectSameContents (a.prefixSum, b.prefixSum, "prefixSum");
     expectSameContents (a.templates, b.templates, "templates");
     expectSameContents (a.gram, b.gram, "gram");
+    const size_t paddedRows = ChordEngine::kTemplateCount * ChordEngine::kGramStride;
+    EXPECT_TRUE (std::equal (a.gramRows(), a.gramRows() + paddedRows, b.gramRows())) << "gramRows";
     expectSameContents (a.noteActivations, b.noteActivations, "noteActivations");
     expectSameContents (a.templateActivations, b.templateActivations, "templateActivations");
     expectSameContents (a.tuningAccumulators, b.tuningAccumulators, "tuningAccumulators");

@@ -203,6 +203,9 @@ TEST (ChordCard, FooterLowestNoteTuningAndLevel)
           "\xe2\x80\x93", Palette::warn },
         { state().lowest (61).tuning (0.5f).gate (true, -118.9f), "Cis4", "+0 ct  (A = 440.1 Hz)", "-119 dB", Palette::textLight },
         { state().lowest (5).tuning (-0.5f).gate (false, 3.0f), "F-1", "0 ct  (A = 439.9 Hz)", "3 dB", Palette::warn },
+        // A frame with an infinite sample has an infinite level: no number to show.
+        { state().lowest (40).tuning (0.0f).gate (true, std::numeric_limits<float>::infinity()), "E2",
+          "+0 ct  (A = 440.0 Hz)", "\xe2\x80\x93", Palette::textLight },
     };
     for (const auto& c : cases)
     {
