@@ -246,7 +246,9 @@ TEST (GripSearch, WholeChordTable)
                 played |= 1 << pitchClass (s, f);
             }
             if (maxFret > 0)
+            {
                 EXPECT_LE (maxFret - minFret, 3);
+            }
             EXPECT_EQ (pitchClass (first, grip.frets[first]), bassIsTone ? bass : root);
 
             const int missing = mask & ~played;
