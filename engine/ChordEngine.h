@@ -3,7 +3,7 @@
 #include "AnalysisSnapshot.h"
 #include "ChordTable.h"
 #include "EngineSettings.h"
-#include "SpectralKernel.h"
+#include "LogFrequencyMap.h"
 
 #include <cstdint>
 #include <memory>
