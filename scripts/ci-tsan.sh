@@ -5,18 +5,8 @@
 # with -fsanitize=thread; any report fails the run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-dir="${TONLOTSE_TSAN_BUILD_DIR:-$root/build-tsan}"
-
-flags="-fsanitize=thread -g -fno-omit-frame-pointer"
-bash "$root/scripts/build.sh" "$dir" \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
-    -DTONLOTSE_BUILD_BENCH=OFF \
-    -- tonlotse_plugin_tests
 
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-export JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu
-export TONLOTSE_TEST_OUTPUT="$dir/test-output"
-mkdir -p "$TONLOTSE_TEST_OUTPUT"
-
-"$dir/tests/tonlotse_plugin_tests" --gtest_filter="${TONLOTSE_TSAN_TESTS:-Concurrency.*:RealTimeSafety.*:Hysteresis.*:History.*}"
+bash "$root/scripts/sanitized-plugin-tests.sh" "${TONLOTSE_TSAN_BUILD_DIR:-$root/build-tsan}" \
+    "-fsanitize=thread -g -fno-omit-frame-pointer" \
+    "${TONLOTSE_TSAN_TESTS:-Concurrency.*:RealTimeSafety.*:Hysteresis.*:History.*}"
