@@ -5,6 +5,7 @@
 // xdotool and xclip programs.
 
 #include "GuitarSynth.h"
+#include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -27,8 +28,8 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
+constexpr double kRate = hostedplugin::kSampleRate;
+constexpr int kBlock = hostedplugin::kBlockSize;
 constexpr int kMidiOutIndex = 5;
 
 bool haveProgram (const char* name)
@@ -98,13 +99,8 @@ TEST (HostedEditor, ProgressionPlaysThroughTheOpenEditorAndIsCopiedByAClick)
     if (std::getenv ("DISPLAY") == nullptr || ! haveProgram ("xdotool") || ! haveProgram ("xclip"))
         GTEST_SKIP() << "needs an X display, xdotool and xclip";
 
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, TONLOTSE_VST3_BUNDLE);
-    ASSERT_EQ (types.size(), 1);
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], kRate, kBlock, error);
-    ASSERT_NE (instance, nullptr) << error;
+    auto instance = hostedplugin::createInstance();
+    ASSERT_NE (instance, nullptr);
     instance->getParameters()[kMidiOutIndex]->setValueNotifyingHost (0.5f); // "Akkord"
 
     // Two copies of the framework share this process's Xlib; when the plug-in's copy shuts down its

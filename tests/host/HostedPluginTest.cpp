@@ -2,6 +2,7 @@
 // hosting, from the file on disk, with its own copy of everything inside the module.
 
 #include "GuitarSynth.h"
+#include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,33 +25,10 @@ namespace
 {
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
-constexpr double kSampleRate = 48000.0;
-constexpr int kBlockSize = 512;
-
-juce::PluginDescription loadDescription()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, TONLOTSE_VST3_BUNDLE);
-    if (types.size() != 1)
-        ADD_FAILURE() << "expected one plug-in class in " << TONLOTSE_VST3_BUNDLE << ", found " << types.size();
-    return types.isEmpty() ? juce::PluginDescription {} : *types[0];
-}
-
-const juce::PluginDescription& description()
-{
-    static const auto d = loadDescription();
-    return d;
-}
-
-std::unique_ptr<juce::AudioPluginInstance> createInstance()
-{
-    juce::VST3PluginFormat format;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (description(), kSampleRate, kBlockSize, error);
-    EXPECT_NE (instance, nullptr) << error;
-    return instance;
-}
+using hostedplugin::createInstance;
+using hostedplugin::description;
+using hostedplugin::kBlockSize;
+using hostedplugin::kSampleRate;
 
 // One block of silence: the host hands queued parameter changes to the plug-in's processor
 // with the next block it processes.
