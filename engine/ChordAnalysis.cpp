@@ -209,6 +209,7 @@ void ChordEngine::analyseFrame() noexcept
 
     // 4. Log-frequency spectrum through the sparse triangular kernel.
     float maxLog = 0.0f;
+    bool spectrumFinite = true;
     {
         const int32_t* firstBin = kernel.firstBin.data();
         const int32_t* offsets = kernel.offsets.data();
@@ -223,13 +224,15 @@ void ChordEngine::analyseFrame() noexcept
                 sum += mag[k] * w[k];
             logSpectrum[(size_t) j] = sum;
             maxLog = std::max (maxLog, sum);
+            spectrumFinite = spectrumFinite && std::isfinite (sum);
         }
     }
 
-    // 5. Gate. A spectrum that overflowed to infinity (samples near the float limit, or an infinite
-    //    one) keeps it closed too: divided by its maximum it would leave NaN in the tuning evidence,
-    //    and that evidence never recovers.
-    const bool gate = levelDb > settings.gateDb && maxLog > 0.0f && maxLog <= std::numeric_limits<float>::max();
+    // 5. Gate. A spectrum that overflowed (samples near the float limit, or an infinite one) keeps
+    //    it closed too, also when only some bins are NaN and the maximum, which passes over NaN, is
+    //    finite: divided by its maximum it would leave NaN in the tuning evidence, and that evidence
+    //    never recovers.
+    const bool gate = levelDb > settings.gateDb && maxLog > 0.0f && spectrumFinite;
 
     // 6. Tuning evidence per bin phase, only from frames above the gate.
     if (gate)

@@ -20,23 +20,28 @@ constexpr int32_t kFftOrderSmall = 11;
 constexpr int32_t kFrameLarge = 1 << kFftOrderLarge;
 constexpr int32_t kFrameSmall = 1 << kFftOrderSmall;
 constexpr int32_t kRingMask = ChordEngine::kRingSize - 1;
-constexpr double kFallbackSampleRate = 48000.0; // for a rate nothing sensible can be built for
-constexpr double kHighestSampleRate = 1.0e6;
+constexpr double kFallbackSampleRate = 48000.0; // for a rate that is not a positive number
+// The anti-alias filter and its history grow with the decimation factor (24 D + 1 taps). Up to this
+// factor, host rates up to 11025 x 1024 Hz (about 11.3 MHz) decimate as defined; above it the factor
+// stays here and the analysis rate rises with the host rate, so pitches still map to the right bins.
+constexpr int32_t kHighestDecimation = 1024;
 
 // Eight running sums side by side: lane-wise multiply and add only, so each lane rounds as the
 // scalar sum would.
 typedef float FirVector __attribute__ ((vector_size (32), aligned (4), may_alias));
 
-// A host rate that is not a positive finite number up to 1 MHz cannot be analysed; the engine
-// then prepares for its default rate rather than building filters and kernels from garbage.
+// A host rate that is not a positive finite number cannot be analysed; the engine then prepares for
+// its default rate rather than building filters and kernels from garbage.
 double usableSampleRate (double rate) noexcept
 {
-    return std::isfinite (rate) && rate > 0.0 && rate <= kHighestSampleRate ? rate : kFallbackSampleRate;
+    return std::isfinite (rate) && rate > 0.0 ? rate : kFallbackSampleRate;
 }
 
 int32_t decimationFor (double rate) noexcept
 {
-    return std::max (1, static_cast<int32_t> (std::floor (rate / kBaseAnalysisRate + 1e-6)));
+    // Bounded in double before the conversion, which would overflow for the highest rates.
+    const double factor = std::floor (rate / kBaseAnalysisRate + 1e-6);
+    return static_cast<int32_t> (std::clamp (factor, 1.0, static_cast<double> (kHighestDecimation)));
 }
 
 // Windowed-sinc low-pass (Blackman window), normalised to unit gain at DC.
@@ -84,8 +89,11 @@ void buildKernel (SpectralKernel& kernel, int32_t fftSize, double analysisRate, 
     {
         const double centre = 440.0 * std::pow (2.0, ((j - 1) / 3.0 + lowestMidi - 69) / 12.0);
         const double halfWidth = std::max (binHz, thirdOfSemitone * centre);
-        const auto lo = std::max (1, static_cast<int32_t> (std::ceil ((centre - halfWidth) / binHz)));
-        const auto hi = std::min (highestFftBin, static_cast<int32_t> (std::floor ((centre + halfWidth) / binHz)));
+        // Bounded in double before the conversion: at very low rates the quotients leave the int32
+        // range. A run that starts above the usable bins is empty; its first bin then stays at
+        // N / 2, so the hop's read position remains inside the frame.
+        const auto lo = static_cast<int32_t> (std::clamp (std::ceil ((centre - halfWidth) / binHz), 1.0, fftSize / 2.0));
+        const auto hi = static_cast<int32_t> (std::min (std::floor ((centre + halfWidth) / binHz), static_cast<double> (highestFftBin)));
 
         kernel.firstBin[static_cast<size_t> (j)] = lo;
         kernel.offsets[static_cast<size_t> (j)] = static_cast<int32_t> (kernel.weights.size());

@@ -73,8 +73,14 @@ void TonlotseProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
 
     monoBuffer.assign (static_cast<size_t> (std::max (maximumExpectedSamplesPerBlock, 1)), 0.0f);
 
-    // Notes that were sounding are forgotten, not switched off.
-    std::fill (std::begin (heldNotes), std::end (heldNotes), false);
+    // Notes that were sounding are no longer held; the next processed block sends their note-offs,
+    // so that the receiver never sees a second note-on for a note it still holds.
+    for (int note = 0; note < 128; ++note)
+    {
+        notesToRelease[note] = notesToRelease[note] || heldNotes[note];
+        heldNotes[note] = false;
+    }
+    reannounceStableChord = false;
 
     const juce::SpinLock::ScopedLockType lock (snapshotLock);
     historyCount = 0;
@@ -94,12 +100,13 @@ void TonlotseProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     juce::ScopedNoDenormals noDenormals;
     midi.clear();
 
-    const int totalIns = getTotalNumInputChannels();
-    const int numIns = std::min (totalIns, 2);
+    const int numIns = std::min (getTotalNumInputChannels(), 2);
     const int numSamples = buffer.getNumSamples();
+    clearSurplusChannels (buffer);
 
-    for (int channel = totalIns; channel < buffer.getNumChannels(); ++channel)
-        buffer.clear (channel, 0, numSamples);
+    // Notes left sounding by a new prepare go off first, at the block's first sample.
+    if (numSamples > 0)
+        sendNoteOffs (midi, 0, notesToRelease);
 
     if (numIns <= 0 || numSamples <= 0 || static_cast<size_t> (numSamples) > monoBuffer.size())
         return;
@@ -131,6 +138,30 @@ void TonlotseProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         if (hopRan)
             publishHop (engine.snapshot, midi, start + len - 1);
     }
+}
+
+// While the host bypasses the plug-in the audio passes through and nothing is analysed; the notes
+// that sound are switched off at once, and nothing else is sent.
+void TonlotseProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    midi.clear();
+    clearSurplusChannels (buffer);
+    if (buffer.getNumSamples() <= 0)
+        return;
+
+    sendNoteOffs (midi, 0, notesToRelease);
+    const bool chordSounding = std::find (std::begin (heldNotes), std::end (heldNotes), true) != std::end (heldNotes);
+    sendNoteOffs (midi, 0, heldNotes);
+    if (chordSounding)
+        reannounceStableChord = true;
+}
+
+void TonlotseProcessor::clearSurplusChannels (juce::AudioBuffer<float>& buffer) const noexcept
+{
+    // The input channels are never written, so the audio passes through on the channels that are
+    // both input and output.
+    for (int channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
 }
 
 void TonlotseProcessor::publishHop (const AnalysisSnapshot& analysis, juce::MidiBuffer& midi,
@@ -173,6 +204,12 @@ void TonlotseProcessor::publishHop (const AnalysisSnapshot& analysis, juce::Midi
         stableBass = f;
         startNewEntry = true;
     }
+    else if (reannounceStableChord && stableChord < kNoChord)
+    {
+        // The first hop after a bypass plays the chord again that the bypass silenced.
+        sendChordMidi (midi, samplePos, stableChord, stableBass);
+    }
+    reannounceStableChord = false;
 
     if (stableChord < kNoChord)
     {
@@ -214,14 +251,7 @@ void TonlotseProcessor::publishHop (const AnalysisSnapshot& analysis, juce::Midi
 void TonlotseProcessor::sendChordMidi (juce::MidiBuffer& midi, int32_t samplePos, int32_t chord,
                                        int32_t bass) noexcept
 {
-    for (int note = 0; note < 128; ++note)
-    {
-        if (heldNotes[note])
-        {
-            midi.addEvent (juce::MidiMessage::noteOff (kMidiChannel, note), samplePos);
-            heldNotes[note] = false;
-        }
-    }
+    sendNoteOffs (midi, samplePos, heldNotes);
 
     enum MidiMode { off = 0, wholeChord = 1, bassOnly = 2 };
     const auto mode = static_cast<int32_t> (midiOutParam->load());
@@ -256,6 +286,19 @@ void TonlotseProcessor::sendChordMidi (juce::MidiBuffer& midi, int32_t samplePos
             continue;
         midi.addEvent (juce::MidiMessage::noteOn (kMidiChannel, note, kNoteVelocity), samplePos);
         heldNotes[note] = true;
+    }
+}
+
+// Note-offs (velocity 0, channel 1) for every note flagged, ascending; the flags are cleared.
+void TonlotseProcessor::sendNoteOffs (juce::MidiBuffer& midi, int32_t samplePos, bool (&notes)[128]) noexcept
+{
+    for (int note = 0; note < 128; ++note)
+    {
+        if (notes[note])
+        {
+            midi.addEvent (juce::MidiMessage::noteOff (kMidiChannel, note), samplePos);
+            notes[note] = false;
+        }
     }
 }
 

@@ -35,6 +35,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -68,6 +70,8 @@ private:
 
     void publishHop (const AnalysisSnapshot& analysis, juce::MidiBuffer& midi, int32_t samplePos) noexcept;
     void sendChordMidi (juce::MidiBuffer& midi, int32_t samplePos, int32_t chord, int32_t bass) noexcept;
+    static void sendNoteOffs (juce::MidiBuffer& midi, int32_t samplePos, bool (&notes)[128]) noexcept;
+    void clearSurplusChannels (juce::AudioBuffer<float>& buffer) const noexcept;
 
     ChordEngine engine;
     std::vector<float> monoBuffer;
@@ -85,6 +89,11 @@ private:
     DisplaySnapshot displaySnapshot;
     mutable juce::SpinLock snapshotLock;
     bool heldNotes[128] {};
+    // Notes that were sounding when the host prepared again: prepareToPlay cannot send MIDI, so the
+    // next processed block switches them off.
+    bool notesToRelease[128] {};
+    // The bypass switched the stable chord's notes off: the first hop after it announces the chord again.
+    bool reannounceStableChord = false;
     std::atomic<bool> clearHistoryRequested { false };
     std::atomic<float>* instrumentParam = nullptr;
     std::atomic<float>* vocabParam = nullptr;

@@ -200,11 +200,13 @@ TEST (AnalysisGuitar, TuningFollowsTheGuitarOrTheReference)
 
 // Samples the float range barely holds, or an infinite one, make a spectrum that overflows: such a
 // frame is treated as below the gate, so the tuning evidence stays finite and follows the guitar
-// again once the burst has left the frame.
+// again once the burst has left the frame. A longer burst of smaller samples overflows only some
+// bins, to NaN, while the spectrum's maximum stays finite.
 TEST (AnalysisGuitar, OverflowingBurstLeavesTheTuningEvidenceIntact)
 {
-    const struct { double rate; float value; } bursts[] = {
+    const struct { double rate; float value; double seconds = 0.01; } bursts[] = {
         { 11025.0, HUGE_VALF }, { 11025.0, 3.4e38f }, { 48000.0, 3.4e38f }, { 48000.0, -3.4e38f },
+        { 48000.0, 1e36f, 0.3 },
     };
     for (const auto& b : bursts)
     {
@@ -216,7 +218,7 @@ TEST (AnalysisGuitar, OverflowingBurstLeavesTheTuningEvidenceIntact)
         guitar.progression ({ "320003", "x32010", "320003", "x32010" }, 1.0);
         auto audio = guitar.render();
         const auto burstStart = (size_t) b.rate;
-        std::fill (audio.begin() + (ptrdiff_t) burstStart, audio.begin() + (ptrdiff_t) (burstStart + (size_t) (0.01 * b.rate)), b.value);
+        std::fill (audio.begin() + (ptrdiff_t) burstStart, audio.begin() + (ptrdiff_t) (burstStart + (size_t) (b.seconds * b.rate)), b.value);
 
         ChordEngine engine;
         prepareEngine (engine, b.rate);

@@ -42,6 +42,7 @@ const RateCase kRates[] = {
     { 96000, 8, 193, 12000, 110, 228 },   { 176400, 16, 385, 11025, 110, 228 },
     { 192000, 17, 409, 11294.1, 110, 228 },
     { 44099.99, 4, 97, 11024.9975, 110, 228 }, // within 0.011 Hz below a multiple of 11025
+    { 2822400, 256, 6145, 11025, 110, 228 },    // above 1 MHz: decimated as any other rate
 };
 } // namespace
 
@@ -549,24 +550,32 @@ TEST (EngineSetup, FeedAndSettingsChangesAllocateNothing)
     }
 }
 
-// Rates no host should send still leave an engine that can be fed: unusable ones prepare for
-// the default rate, very low ones keep one semitone of bins.
+// Rates no host should send still leave an engine that can be fed: rates that are not a positive
+// number prepare for the default rate, very low ones keep one semitone of bins, and the highest
+// ones keep their rate with the decimation bounded. Every kernel run, empty or not, starts inside
+// the frame.
 TEST (EngineSetup, UnusableRatesStillPrepareAWorkingEngine)
 {
     struct Case
     {
         double rate, expectedRate;
         int binCount;
+        int decimation;
     };
-    const Case cases[] = { { 0.0, 48000, 228 }, { -44100.0, 48000, 228 }, { std::nan (""), 48000, 228 },
-                           { HUGE_VAL, 48000, 228 }, { 1e300, 48000, 228 }, { 100.0, 100, 3 }, { 1.0, 1, 3 } };
+    const Case cases[] = { { 0.0, 48000, 228, 4 },     { -44100.0, 48000, 228, 4 }, { std::nan (""), 48000, 228, 4 },
+                           { HUGE_VAL, 48000, 228, 4 }, { 1e300, 1e300, 228, 1024 }, { 100.0, 100, 3, 1 },
+                           { 1.0, 1, 3, 1 },            { 1e-5, 1e-5, 3, 1 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.rate);
         auto e = preparedEngine (c.rate);
         EXPECT_EQ (e->sampleRate, c.expectedRate);
+        EXPECT_EQ (e->decimation, c.decimation);
         EXPECT_EQ (e->binCount, c.binCount);
         EXPECT_EQ (e->templates.size(), static_cast<size_t> (c.binCount) * 159);
+        for (int k = 0; k < 2; ++k)
+            for (int first : e->kernels[k].firstBin)
+                EXPECT_TRUE (first >= 1 && first <= (k == 0 ? 2048 : 1024)) << k << ": " << first;
         int hops = 0;
         for (int i = 0; i < 600; ++i)
             hops += e->pushSample (std::sin (0.1f * static_cast<float> (i))) ? 1 : 0;

@@ -2,6 +2,7 @@
 // hosting, from the file on disk, with its own copy of everything inside the module.
 
 #include "GuitarSynth.h"
+#include "HostActionRun.h"
 #include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
@@ -303,6 +304,25 @@ TEST (HostedPlugin, StrummedCMajorSendsItsNotesAndPassesTheAudioThrough)
     EXPECT_EQ (sounding, cMajor);
     EXPECT_EQ (noteOnChannels, (std::set<int> { 1 }));
     EXPECT_EQ (noteOnVelocities, (std::set<int> { 96 }));
+}
+
+// The host prepares the plug-in again or bypasses it while a chord sounds: the instrument that
+// receives the chord MIDI never gets a second note-on for a note it holds, no note is left hanging,
+// and nothing but the release goes out while bypassed.
+TEST (HostedPlugin, HostActionsMidChordLeaveNoNoteHanging)
+{
+    for (const auto& row : hostactions::rows())
+    {
+        SCOPED_TRACE (row.name);
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        const auto outcome = hostactions::play (*instance, row);
+        EXPECT_TRUE (outcome.faults.empty()) << outcome.describe();
+        EXPECT_GE (outcome.noteOns, 16) << "every chord of the progression should have sounded";
+        if (getenv ("TONLOTSE_TRACE_MIDI") != nullptr)
+            for (const auto& line : outcome.trace)
+                std::printf ("%s\n", line.c_str());
+    }
 }
 
 TEST (HostedPlugin, StateSavedFromOneInstanceRestoresAnother)

@@ -210,19 +210,123 @@ TEST (ChordMidi, ModeChangesTakeEffectAtTheNextSwitch)
         EXPECT_FALSE (Access::noteHeld (p, n));
 }
 
-// prepareToPlay forgets sounding notes without sending note-offs.
-TEST (ChordMidi, PrepareForgetsHeldNotes)
+namespace
+{
+// One block of silence through processBlock or, bypassed, through processBlockBypassed.
+juce::MidiBuffer processSilence (TonlotseProcessor& p, bool bypassed, int samples = 64)
+{
+    juce::AudioBuffer<float> buffer (2, samples);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    if (bypassed)
+        p.processBlockBypassed (buffer, midi);
+    else
+        p.processBlock (buffer, midi);
+    return midi;
+}
+
+std::vector<NoteEvent> offsAtZero (std::initializer_list<int> notes)
+{
+    std::vector<NoteEvent> events;
+    for (int n : notes)
+        events.push_back ({ false, n, 1, 0, 0 });
+    return events;
+}
+} // namespace
+
+// A new prepare while a chord sounds: the held notes are forgotten, and the next processed block
+// switches them off at its first sample before anything else, so the next switch sends only
+// note-ons. A second prepare before that block keeps them owed; an empty block does not pay them.
+TEST (ChordMidi, PrepareReleasesHeldNotesInTheNextBlock)
 {
     TonlotseProcessor p;
     setParameter (p, "midiout", 1.0f);
+    p.prepareToPlay (48000.0, 512);
     juce::MidiBuffer midi;
     Access::publishHop (p, analysisOf (kC), midi, 0);
+
     p.prepareToPlay (48000.0, 512);
+    p.prepareToPlay (44100.0, 256);
+    for (int n = 0; n < 128; ++n)
+        EXPECT_FALSE (Access::noteHeld (p, n));
+    EXPECT_TRUE (processSilence (p, false, 0).isEmpty());
+
+    EXPECT_EQ (noteEvents (processSilence (p, false)), offsAtZero ({ 36, 60, 64, 67 }));
+    EXPECT_TRUE (processSilence (p, false).isEmpty());
 
     midi.clear();
     Access::publishHop (p, analysisOf (kG), midi, 9); // no chord is stable after a prepare: at once
     EXPECT_TRUE (noteOffs (midi).empty());
     EXPECT_EQ (noteOns (midi), (std::vector<int> { 43, 67, 71, 74 }));
+}
+
+// Bypassed, the plug-in switches the sounding chord off in its first bypassed block and then sends
+// nothing; the audio passes through. The first hop after the bypass plays the stable chord again,
+// unless that hop switches to another chord, which then sounds instead.
+TEST (ChordMidi, BypassSilencesTheChordUntilItEnds)
+{
+    for (bool switchAfterBypass : { false, true })
+    {
+        SCOPED_TRACE (switchAfterBypass);
+        TonlotseProcessor p;
+        setParameter (p, "midiout", 1.0f);
+        p.prepareToPlay (48000.0, 512);
+        juce::MidiBuffer midi;
+        Access::publishHop (p, analysisOf (kC), midi, 0);
+        for (int i = 0; i < 4; ++i)
+            Access::publishHop (p, analysisOf (kG), midi, 0); // a switch to G is on its way
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        for (int i = 0; i < 64; ++i)
+        {
+            buffer.setSample (0, i, 0.01f * (float) i);
+            buffer.setSample (1, i, -0.5f);
+        }
+        midi.clear();
+        p.processBlockBypassed (buffer, midi);
+        EXPECT_EQ (noteEvents (midi), offsAtZero ({ 36, 60, 64, 67 }));
+        EXPECT_EQ (buffer.getSample (0, 63), 0.63f);
+        EXPECT_EQ (buffer.getSample (1, 63), -0.5f);
+        EXPECT_TRUE (processSilence (p, true).isEmpty());
+        EXPECT_EQ (Access::stableChord (p), kC);
+
+        midi.clear();
+        Access::publishHop (p, analysisOf (switchAfterBypass ? kG : kC), midi, 20);
+        const std::vector<int> expected = switchAfterBypass ? std::vector<int> { 43, 67, 71, 74 }
+                                                            : std::vector<int> { 36, 60, 64, 67 };
+        EXPECT_EQ (noteOns (midi), expected);
+        EXPECT_TRUE (noteOffs (midi).empty());
+
+        // Announced once: the next hops send nothing.
+        midi.clear();
+        Access::publishHop (p, analysisOf (switchAfterBypass ? kG : kC), midi, 20);
+        EXPECT_TRUE (midi.isEmpty());
+    }
+}
+
+// A bypass that silenced nothing announces nothing afterwards, and a prepare during the bypass
+// leaves the next chord to switch in as after any prepare.
+TEST (ChordMidi, BypassWithoutSoundingNotesAnnouncesNothing)
+{
+    TonlotseProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+    Access::publishHop (p, analysisOf (kC), midi, 0); // "Aus": stable, but nothing sounds
+    setParameter (p, "midiout", 1.0f);
+    EXPECT_TRUE (processSilence (p, true).isEmpty());
+    Access::publishHop (p, analysisOf (kC), midi, 0);
+    EXPECT_TRUE (midi.isEmpty());
+
+    for (int i = 0; i < 5; ++i)
+        Access::publishHop (p, analysisOf (kG), midi, 0);
+    EXPECT_EQ (noteOns (midi), (std::vector<int> { 43, 67, 71, 74 }));
+    EXPECT_EQ (noteEvents (processSilence (p, true)), offsAtZero ({ 43, 67, 71, 74 }));
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_TRUE (processSilence (p, false).isEmpty());
+    midi.clear();
+    Access::publishHop (p, analysisOf (kD), midi, 0);
+    EXPECT_EQ (noteOns (midi), (std::vector<int> { 38, 62, 66, 69 }));
+    EXPECT_TRUE (noteOffs (midi).empty());
 }
 
 // A hop that finds the lock busy still switches and sends its MIDI; only the publish waits.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace processor_test;
 using Access = TonlotseProcessorTestAccess;
 
@@ -91,8 +94,21 @@ TEST (ProcessorSetup, PrepareResetsRunTimeState)
     TonlotseProcessor p;
     EXPECT_EQ (Access::monoBufferSize (p), 0u);
     juce::MidiBuffer midi;
-    Access::publishHop (p, analysisOf (kG, -1, 3.0), midi, 0);
+    // A published analysis with no field at its reset value.
+    auto busy = analysisOf (kG, 11, 3.0);
+    std::fill (std::begin (busy.chroma), std::end (busy.chroma), 1.0f / 12.0f);
+    std::fill (std::begin (busy.notes), std::end (busy.notes), 0.5f);
+    busy.lowestNote = 43;
+    busy.bestProbability = 0.9f;
+    for (auto& candidate : busy.candidates)
+        candidate = { kG, 0.2f };
+    busy.tuningCents = 12.0f;
+    busy.levelDb = -20.0f;
+    busy.aboveGate = true;
+    busy.onset = true;
+    Access::publishHop (p, busy, midi, 0);
     ASSERT_EQ (p.getHistory().size(), 1u);
+    ASSERT_TRUE (p.getDisplaySnapshot().analysis.aboveGate);
 
     p.requestClearHistory(); // a pending request survives the prepare
     p.prepareToPlay (44100.0, 0);
@@ -105,7 +121,24 @@ TEST (ProcessorSetup, PrepareResetsRunTimeState)
     EXPECT_EQ (snap.stableChord, kNoChord);
     EXPECT_EQ (snap.lastValidChord, kNoChord);
     EXPECT_EQ (snap.resultTime, 0.0);
-    EXPECT_EQ (snap.analysis.bestChord, kNoChord);
+    // The whole analysis part is the reset snapshot.
+    const auto& a = snap.analysis;
+    EXPECT_EQ (a.bestChord, kNoChord);
+    EXPECT_EQ (a.bestProbability, 0.0f);
+    for (const auto& candidate : a.candidates)
+    {
+        EXPECT_EQ (candidate.chord, kNoChord);
+        EXPECT_EQ (candidate.probability, 0.0f);
+    }
+    EXPECT_TRUE (std::all_of (std::begin (a.chroma), std::end (a.chroma), [] (float v) { return v == 0.0f; }));
+    EXPECT_TRUE (std::all_of (std::begin (a.notes), std::end (a.notes), [] (float v) { return v == 0.0f; }));
+    EXPECT_EQ (a.lowestNote, -1);
+    EXPECT_EQ (a.bassPitchClass, -1);
+    EXPECT_EQ (a.tuningCents, 0.0f);
+    EXPECT_EQ (a.levelDb, -120.0f);
+    EXPECT_FALSE (a.aboveGate);
+    EXPECT_FALSE (a.onset);
+    EXPECT_EQ (a.frameTime, 0.0);
 
     p.prepareToPlay (48000.0, 512);
     EXPECT_EQ (Access::monoBufferSize (p), 512u);

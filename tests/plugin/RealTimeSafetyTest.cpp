@@ -30,11 +30,15 @@ struct RunResult
     size_t allocations = 0;
     int noteOns = 0;
     bool audioUnchanged = true;
+    int releasedAfterPrepare = 0; // note-offs of the first block after the host's second prepare
+    int releasedByBypass = 0;     // note-offs of the first bypassed block
+    int sentWhileBypassed = 0;    // events of the later bypassed blocks
 };
 
 // Feeds the signal in blocks of blockSize as a host would: a MIDI buffer with room reserved up front,
 // one allocation scope around every processBlock call. Between blocks the "host" and the "editor"
-// change things: a clear request, the instrument and the notation.
+// change things: a clear request, the instrument and the notation; the host prepares again while a
+// chord sounds and later bypasses the plug-in for a while.
 RunResult runInBlocks (TonlotseProcessor& p, int blockSize)
 {
     const auto& signal = testSignal();
@@ -47,8 +51,18 @@ RunResult runInBlocks (TonlotseProcessor& p, int blockSize)
 
     RunResult result;
     int blockIndex = 0;
+    const int reprepareAt = total * 45 / 100; // Am sounds
+    const int bypassFrom = total * 60 / 100, bypassTo = total * 70 / 100; // F sounds
+    bool reprepared = false, firstAfterPrepare = false, firstBypassed = true;
     for (int start = 0; start + blockSize <= total; start += blockSize, ++blockIndex)
     {
+        if (! reprepared && start >= reprepareAt)
+        {
+            p.prepareToPlay (kRate, blockSize);
+            reprepared = firstAfterPrepare = true;
+        }
+        const bool bypassed = start >= bypassFrom && start < bypassTo;
+
         const int at = start / (total / 5 + 1); // fifth of the run this block lies in
         if (start % (total / 5 + 1) < blockSize)
         {
@@ -66,9 +80,18 @@ RunResult runInBlocks (TonlotseProcessor& p, int blockSize)
         buffer.copyFrom (1, 0, signal.data() + start, blockSize, 0.5f);
         {
             ScopedAllocationCount scope;
-            p.processBlock (buffer, midi);
+            if (bypassed)
+                p.processBlockBypassed (buffer, midi);
+            else
+                p.processBlock (buffer, midi);
             result.allocations += scope.allocations();
         }
+        if (firstAfterPrepare)
+            result.releasedAfterPrepare = (int) noteOffs (midi).size();
+        if (bypassed)
+            (firstBypassed ? result.releasedByBypass : result.sentWhileBypassed) += midi.getNumEvents();
+        firstAfterPrepare = false;
+        firstBypassed = firstBypassed && ! bypassed;
 
         for (int i = 0; i < blockSize; ++i)
             if (buffer.getSample (0, i) != signal[(size_t) (start + i)] || buffer.getSample (1, i) != 0.5f * signal[(size_t) (start + i)])
@@ -79,8 +102,9 @@ RunResult runInBlocks (TonlotseProcessor& p, int blockSize)
 }
 } // namespace
 
-// processBlock allocates nothing, whatever the block size, through chord switches, a clear request
-// and changes of instrument, notation and speed.
+// processBlock allocates nothing, whatever the block size, through chord switches, a clear request,
+// changes of instrument, notation and speed, the release of the notes a new prepare left sounding
+// and a bypass.
 TEST (RealTimeSafety, ProcessBlockAllocatesNothing)
 {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
@@ -95,6 +119,9 @@ TEST (RealTimeSafety, ProcessBlockAllocatesNothing)
         EXPECT_EQ (result.allocations, 0u);
         EXPECT_TRUE (result.audioUnchanged);
         EXPECT_GE (result.noteOns, 12) << "the stable chord should have switched several times";
+        EXPECT_EQ (result.releasedAfterPrepare, 4) << "Am (45 57 60 64) sounded at the prepare";
+        EXPECT_EQ (result.releasedByBypass, 4) << "F (41 53 57 60) sounded at the bypass";
+        EXPECT_EQ (result.sentWhileBypassed, 0);
         EXPECT_FALSE (p.getHistory().empty());
     }
 }

@@ -1,6 +1,6 @@
 // Loads the Windows Tonlotse.vst3 through JUCE's VST 3 hosting (run under Wine) and checks what a
 // host sees: the module's classes, the twelve parameters, the buses, the chord MIDI of a strummed
-// C major, the plug-in state and the editor.
+// C major, the plug-in state, the editor, and the chord MIDI through re-prepares and a bypass.
 //
 //   tonlotse_wine_host.exe <path of the DLL inside the bundle: Tonlotse.vst3\Contents\x86_64-win\Tonlotse.vst3>
 //                          [output dir for wine-host-editor.png, a screenshot of the module's editor]
@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include "GuitarSynth.h"
+#include "HostActionRun.h"
 
 #include <iostream>
 #include <memory>
@@ -208,6 +209,23 @@ void checkChordMidi (Checks& checks, juce::AudioPluginInstance& plugin)
     checks.expect (passedThrough, "audio passes through unchanged");
 }
 
+// The host prepares the module again or bypasses it while a chord sounds (the table the Linux host
+// tests run too): no note-on for a note that is on, no note left hanging, nothing sent while bypassed.
+void checkHostActions (Checks& checks, juce::VST3PluginFormat& format, const juce::PluginDescription& description)
+{
+    for (const auto& row : hostactions::rows())
+    {
+        juce::String error;
+        auto plugin = createInstance (format, description, error);
+        if (! checks.expect (plugin != nullptr, juce::String ("instance for host actions: ") + row.name, error))
+            continue;
+        const auto outcome = hostactions::play (*plugin, row);
+        checks.expect (outcome.faults.empty() && outcome.noteOns >= 16,
+                       juce::String ("no hanging or doubled notes: ") + row.name,
+                       outcome.describe() + ", " + std::to_string (outcome.noteOns) + " note-ons");
+    }
+}
+
 // The component's chunk inside the host's state: the framework's binary XML of "TONLOTSE".
 juce::MemoryBlock componentChunk (const juce::MemoryBlock& hostState)
 {
@@ -389,6 +407,7 @@ int main (int argc, char** argv)
                 checkState (checks, *plugin, format, description);
                 checkEditor (checks, *plugin, argc > 2 ? juce::File (juce::String::fromUTF8 (argv[2])) : juce::File());
                 plugin->releaseResources();
+                checkHostActions (checks, format, description);
             }
         }
     }
