@@ -99,7 +99,8 @@ png_src="$(find "$work/src" -maxdepth 1 -type d -name 'libpng1.6-*' | head -1)"
 [ -n "$jpeg_src" ] && [ -n "$png_src" ] || { echo "source packages not unpacked" >&2; exit 1; }
 
 jobs="$(nproc)"
-common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+# -Wno-dev: the libraries' own CMake files draw author warnings (policy CMP0058) that are not ours.
+common=(-G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain"
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON)
 
 # --- libjpeg-turbo: static, no SIMD (no assembler needed), no TurboJPEG API -------------------
