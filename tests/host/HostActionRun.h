@@ -7,6 +7,7 @@
 //   - a note-on for a note that is already on (a voice left hanging for good),
 //   - a note-off for a note that is not on,
 //   - a note still on when the run has ended (the progression ends in silence),
+//   - a note still on after the first bypassed block (the instrument would sound through the bypass),
 //   - anything sent while bypassed, except the note-offs at the first bypassed block's first sample.
 // Shared by the Linux host tests and the Windows host under Wine; no test framework in here.
 
@@ -203,6 +204,8 @@ inline Outcome play (juce::AudioPluginInstance& plugin, const Row& row)
             if (bypassed && ! releaseAtBypass)
                 fault ("sent while bypassed at " + at (t) + ": " + m.getDescription().toStdString());
         }
+        if (firstBypassedBlock && ! sounding.empty())
+            fault (std::to_string (sounding.size()) + " note(s) still on after the first bypassed block at " + at (now));
         firstBypassedBlock = false;
         start += (size_t) n;
     }
