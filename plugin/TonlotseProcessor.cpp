@@ -150,9 +150,7 @@ void TonlotseProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, 
         return;
 
     sendNoteOffs (midi, 0, notesToRelease);
-    const bool chordSounding = std::find (std::begin (heldNotes), std::end (heldNotes), true) != std::end (heldNotes);
-    sendNoteOffs (midi, 0, heldNotes);
-    if (chordSounding)
+    if (sendNoteOffs (midi, 0, heldNotes))
         reannounceStableChord = true;
 }
 
@@ -290,16 +288,20 @@ void TonlotseProcessor::sendChordMidi (juce::MidiBuffer& midi, int32_t samplePos
 }
 
 // Note-offs (velocity 0, channel 1) for every note flagged, ascending; the flags are cleared.
-void TonlotseProcessor::sendNoteOffs (juce::MidiBuffer& midi, int32_t samplePos, bool (&notes)[128]) noexcept
+// Returns whether any note was flagged.
+bool TonlotseProcessor::sendNoteOffs (juce::MidiBuffer& midi, int32_t samplePos, bool (&notes)[128]) noexcept
 {
+    bool any = false;
     for (int note = 0; note < 128; ++note)
     {
         if (notes[note])
         {
             midi.addEvent (juce::MidiMessage::noteOff (kMidiChannel, note), samplePos);
             notes[note] = false;
+            any = true;
         }
     }
+    return any;
 }
 
 bool TonlotseProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -70,7 +70,7 @@ private:
 
     void publishHop (const AnalysisSnapshot& analysis, juce::MidiBuffer& midi, int32_t samplePos) noexcept;
     void sendChordMidi (juce::MidiBuffer& midi, int32_t samplePos, int32_t chord, int32_t bass) noexcept;
-    static void sendNoteOffs (juce::MidiBuffer& midi, int32_t samplePos, bool (&notes)[128]) noexcept;
+    static bool sendNoteOffs (juce::MidiBuffer& midi, int32_t samplePos, bool (&notes)[128]) noexcept;
     void clearSurplusChannels (juce::AudioBuffer<float>& buffer) const noexcept;
 
     ChordEngine engine;
